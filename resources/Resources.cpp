@@ -1,0 +1,2 @@
+#include "resources/Resources.h"
+// The generated blobs are compiled beside this file.

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# build.sh BUILD_DIR [cmake options...]: configures (once) and builds.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=$1; shift
+# Shared cache across build folders and work trees: the JUCE modules compile once.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1
+if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja "$@"
+fi
+cmake --build "$dir"

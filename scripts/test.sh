@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: once in a plain debug
+# build, once more with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the concurrency tests under ThreadSanitizer. Extra stages are in
+# scripts/test.d/*.sh (each sourced after the sanitizer runs).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+# Tests that leave files behind (emulated device trees) put them here.
+export TMPDIR="$root/build/tmp"
+mkdir -p "$TMPDIR"
+
+stage() { printf '\n==== %s ====\n' "$*"; }
+
+stage "debug build"
+bash scripts/build.sh build/debug -DCMAKE_BUILD_TYPE=Debug
+stage "debug tests"
+ctest --test-dir build/debug -j "$jobs"
+
+stage "address and undefined-behaviour sanitizer build"
+bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=address,undefined \
+    -DVARNOK_BUILD_BENCH=OFF
+stage "address and undefined-behaviour sanitizer tests"
+ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:abort_on_error=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/asan -j "$jobs"
+
+for extra in scripts/test.d/*.sh; do
+    [ -e "$extra" ] || continue
+    stage "$(basename "$extra" .sh)"
+    # shellcheck source=/dev/null
+    source "$extra"
+done
+
+# The summary of the main run, last, for whoever reads only the end.
+stage "summary"
+ctest --test-dir build/debug -j "$jobs" 2>&1 | tail -n 3

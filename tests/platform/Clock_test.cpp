@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+#include "platform/Clock.h"
+
+TEST(Clock, ManualClockDrivesTickWallAndSleep)
+{
+    {
+        platform::ManualClock clock(0xFFFFFFF0u, 1'000'000);
+        EXPECT_EQ(platform::tickCountMs(), 0xFFFFFFF0u);
+        platform::sleepMs(30000);  // returns at once, time moves on
+        EXPECT_EQ(platform::tickCountMs(), 0xFFFFFFF0u + 30000u);  // wraps like a tick count
+        EXPECT_EQ(platform::wallClockMicros(), 1'000'000 + 30'000'000);
+        clock.advanceMs(5);
+        EXPECT_EQ(clock.tickMs(), 0xFFFFFFF0u + 30005u);
+    }
+    // Without a manual clock the system clocks are back.
+    EXPECT_GT(platform::wallClockMicros(), 1'600'000'000'000'000);
+}
+
+TEST(Clock, LocalTimeSplitsMilliseconds)
+{
+    const auto t = platform::toLocalTime(1'700'000'000'123'456);
+    EXPECT_EQ(t.millisecond, 123);
+    EXPECT_GE(t.year, 2023);
+}
