@@ -381,8 +381,9 @@ def write(name, width, height, body, title):
 
 
 def logo():
-    out = varnok_mark(214.9, 70, 128)
-    out += lettering("VARNOK", 214.9, 160, 58, "#33383d", weight=1.55, tracking=3.2, anchor="middle")
+    # The mark above the word, the pair centred in the view box.
+    out = varnok_mark(214.9, 84, 132)
+    out += lettering("VARNOK", 214.9, 176, 58, "#33383d", weight=1.7, tracking=3.2, anchor="middle")
     return out
 
 
@@ -468,8 +469,8 @@ def main():
     body = shadow(78, ground + 1.5, 74, 2.6) + lap
     ds, dx, dy = 0.62, 18, 70
     laptop_plug, a = plug(*ports[1], "left", 2.6)
-    unit_plug, b = plug(dx + 150 * ds, dy + 68 * ds, "down", 2.6)
-    body += usb_cable(a, b, 2.2, sag=3, enter_dir="down", reach=10)
+    unit_plug, b = plug(dx + 158 * ds, dy + 68 * ds, "down", 2.6)
+    body += usb_cable(a, b, 2.2, sag=2, enter_dir="down", reach=9)
     body += laptop_plug + group(delvo_mini(), dx, dy, ds) + unit_plug
     write("delvo-mini-connected.svg", 168.03, 185.02, body, "Varnok Delvo Mini connected to a computer")
 
