@@ -2,7 +2,7 @@
 # runs each one briefly from an empty corpus: a smoke run that catches
 # crashes on the obvious malformed inputs. Longer runs: run the binaries in
 # build/fuzz/tests/fuzz by hand.
-if ls tests/*/*_fuzz.cpp tests/*/*/*_fuzz.cpp >/dev/null 2>&1; then
+if [ -n "$(find tests -name "*_fuzz.cpp" -print -quit)" ]; then
     CC=clang CXX=clang++ bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVARNOK_BUILD_FUZZ=ON -DVARNOK_BUILD_TESTS=OFF -DVARNOK_BUILD_BENCH=OFF \
         -DVARNOK_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
