@@ -21,3 +21,12 @@ std::uint8_t GfLockDepth();
     there (the caller holds the lock at that depth): loud in debug builds,
     repaired in release builds. */
 void GfLockRestoreDepth(std::uint8_t expected);
+
+/** Called when a caller has broken one of the framework's invariants (a
+    handler returned with the lock held, a release at depth 0, a second
+    GfInitialize). The default stops a debug build through assert() and does
+    nothing in a release build; the framework repairs what it can either way.
+    Tests may install their own to observe the repair. */
+typedef void (*GfInvariantFailedFn)(const char* what);
+extern GfInvariantFailedFn GfInvariantFailed;
+void GfInvariantFailedDefault(const char* what);
