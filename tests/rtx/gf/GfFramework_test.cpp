@@ -188,6 +188,8 @@ struct FailureCase
     RsStatusType result;
     std::uint32_t retryMs;   // from the failure to the new start sequence
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 
 class GfStartFailureTest : public GfSequenceTest, public ::testing::WithParamInterface<FailureCase>
 {

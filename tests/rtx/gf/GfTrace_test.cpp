@@ -142,6 +142,8 @@ struct MailCase
     std::uint8_t direction;
     Strings lines;
 };
+void PrintTo(const MailCase& c, std::ostream* os) { *os << c.name; }
+
 
 class GfMailLineTest : public GfTest, public ::testing::WithParamInterface<MailCase>
 {
