@@ -25,6 +25,7 @@
 namespace platform
 {
 class SimulatedHidBus;
+struct SimulatedHidBusState;
 
 /** What a virtual device tells the host about itself. */
 struct VirtualHidDescription
@@ -91,11 +92,12 @@ public:
 
 private:
     friend class SimulatedHidBus;
+    friend struct SimulatedHidBusState;
     const VirtualHidDescription facts;
     std::atomic<int> openError{0};
     std::mutex writeLock;  // keeps onOutputReport calls of one device apart
-    // Set by the bus under its lock.
-    SimulatedHidBus* bus = nullptr;
+    mutable std::mutex plugLock;  // guards the two below; taken after the bus's lock
+    std::weak_ptr<SimulatedHidBusState> busState;
     std::string busPath;
 
     VirtualHidDevice(const VirtualHidDevice&) = delete;
@@ -148,10 +150,8 @@ public:
     /** Calls of enumerate() so far (lets tests see that nothing is cached). */
     int enumerationCount() const { return enumerations.load(); }
 
-    struct State;  // internal, shared with handles and monitors
-
 private:
-    std::shared_ptr<State> state;
+    std::shared_ptr<SimulatedHidBusState> state;  // shared with handles and monitors
     std::atomic<int> enumerations{0};
 };
 } // namespace platform

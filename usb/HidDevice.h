@@ -23,6 +23,9 @@ public:
     /** Closes this one first, then takes duplicates of other's handle. */
     HidDevice(const HidDevice& other);
     HidDevice& operator=(const HidDevice& other);
+    /** Hands the handle over; other is left closed. */
+    HidDevice(HidDevice&& other) noexcept;
+    HidDevice& operator=(HidDevice&& other) noexcept;
 
     /** Gives up the handle and empties path; version and outputReportLength
         keep their values. */
