@@ -1,4 +1,5 @@
-// Entry point: everything else lives in the varnok library.
+// The program's entry point: JUCE creates the application object and runs
+// the message loop.
 #include "app/TarnUpdaterApplication.h"
 
-START_JUCE_APPLICATION(TarnUpdaterApplication)
+START_JUCE_APPLICATION (TarnUpdaterApplication)

@@ -1,12 +1,66 @@
 #include "app/TarnUpdaterApplication.h"
 
-void TarnUpdaterApplication::initialise(const juce::String&)
+#include "app/MainContentComponent.h"
+#include "app/QuitRule.h"
+
+TarnUpdaterApplication::TarnUpdaterApplication() = default;
+TarnUpdaterApplication::~TarnUpdaterApplication() = default;
+
+const juce::String TarnUpdaterApplication::getApplicationName()
 {
-    window = std::make_unique<juce::DocumentWindow>(getApplicationName(), juce::Colours::black,
-                                                    juce::DocumentWindow::closeButton);
-    window->setUsingNativeTitleBar(true);
-    window->centreWithSize(660, 440);
-    window->setVisible(true);
+    return VARNOK_APP_NAME;
 }
 
-void TarnUpdaterApplication::shutdown() { window = nullptr; }
+const juce::String TarnUpdaterApplication::getApplicationVersion()
+{
+    return VARNOK_APP_VERSION;
+}
+
+bool TarnUpdaterApplication::moreThanOneInstanceAllowed()
+{
+    // Copies of the program do not know of each other; each one updates the
+    // device it finds.
+    return true;
+}
+
+void TarnUpdaterApplication::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void TarnUpdaterApplication::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+void TarnUpdaterApplication::systemRequestedQuit()
+{
+    if (applyQuitRule())
+        quit();
+}
+
+//==============================================================================
+TarnUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
+    : juce::DocumentWindow (name,
+                            juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
+                                juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::closeButton, true)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new MainContentComponent(), true);
+    setResizable (false, false);
+
+    const auto area = getParentMonitorArea();
+    setTopLeftPosition (area.getX() + area.getWidth() / 2 - getWidth() / 2,
+                        area.getY() + area.getHeight() / 2 - getHeight() / 2);
+
+    setVisible (true);
+}
+
+TarnUpdaterApplication::MainWindow::~MainWindow() = default;
+
+void TarnUpdaterApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* application = juce::JUCEApplication::getInstance())
+        application->systemRequestedQuit();
+}

@@ -1,0 +1,20 @@
+# The carried SVG pictures (our own artwork, resources/pictures/).
+set(varnok_picture_files
+    pictureLogo               logo.svg
+    pictureHomeButton         home-button.svg
+    pictureArrow              arrow.svg
+    pictureQz3Front           qz3-front.svg
+    pictureQz3Connected       qz3-connected.svg
+    pictureBriskoFront        brisko-front.svg
+    pictureBriskoConnected    brisko-connected.svg
+    pictureMixbayProFront     mixbay-pro-front.svg
+    pictureMixbayProConnected mixbay-pro-connected.svg
+    pictureCamtrelXrFront     camtrel-xr-front.svg
+    pictureCamtrelXrConnected camtrel-xr-connected.svg
+    pictureDelvoMiniFront     delvo-mini-front.svg
+    pictureDelvoMiniConnected delvo-mini-connected.svg)
+
+while(varnok_picture_files)
+    list(POP_FRONT varnok_picture_files symbol file)
+    varnok_embed(VARNOK_RESOURCE_SOURCES ${symbol} "${CMAKE_CURRENT_LIST_DIR}/pictures/${file}")
+endwhile()

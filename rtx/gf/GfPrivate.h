@@ -1,0 +1,11 @@
+#pragma once
+// Entry points shared by the framework's own files; not for components.
+#include <cstdint>
+
+/** Builds the dispatch table from the component list. */
+void GfDispatchBuild();
+/** Frees the dispatch table. */
+void GfDispatchFree();
+
+/** Empties the pending timer list and takes the tick count as the last tick. */
+void GfTimerReset();

@@ -1,0 +1,43 @@
+// The real window on a real (virtual) display. Without a display this test
+// is skipped; scripts/test.d/window.sh runs it under Xvfb with a window manager.
+#include "app/TarnUpdaterApplication.h"
+#include "ui/HomePage.h"
+#include "ui/PageManager.h"
+
+#include <gtest/gtest.h>
+
+TEST (MainWindow, opensFixedSizeTitledAndCentredWithOnlyAClose)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    TarnUpdaterApplication::MainWindow window ("Varnok Firmware Updater");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    EXPECT_EQ (window.getName(), "Varnok Firmware Updater");
+    EXPECT_TRUE (window.isOnDesktop());
+    EXPECT_TRUE (window.isVisible());
+    EXPECT_TRUE (window.isUsingNativeTitleBar());
+    EXPECT_FALSE (window.isResizable());
+
+    auto* content = window.getContentComponent();
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->getWidth(), 660);
+    EXPECT_EQ (content->getHeight(), 440);
+    EXPECT_EQ (window.getWidth(), 660) << "a native title bar adds no border of our own";
+    EXPECT_EQ (window.getHeight(), 440);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto flags = peer->getStyleFlags();
+    EXPECT_NE (flags & juce::ComponentPeer::windowHasCloseButton, 0);
+    EXPECT_EQ (flags & juce::ComponentPeer::windowHasMinimiseButton, 0);
+    EXPECT_EQ (flags & juce::ComponentPeer::windowHasMaximiseButton, 0);
+    EXPECT_EQ (flags & juce::ComponentPeer::windowIsResizable, 0);
+
+    const auto area = window.getParentMonitorArea();
+    EXPECT_EQ (window.getX(), area.getX() + area.getWidth() / 2 - 330);
+    EXPECT_EQ (window.getY(), area.getY() + area.getHeight() / 2 - 220);
+
+    EXPECT_NE (dynamic_cast<HomePage*> (PageManager::getInstance()->getCurrentPage()), nullptr);
+}

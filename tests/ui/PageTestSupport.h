@@ -1,0 +1,77 @@
+#pragma once
+// Helpers for tests of the pages: a host that stands in for the main
+// window's content, pumping the message loop, snapshots.
+#include "style/VarnokLookAndFeel.h"
+#include "ui/PageManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace pagetest
+{
+constexpr int width = 660;
+constexpr int height = 440;
+
+/** Hosts the pages as the main window's content does: with the program's
+    look and feel as the default (fonts are resolved through the default),
+    and deleting the pages still attached when it goes. */
+class PageHost final
+{
+public:
+    PageHost()
+    {
+        juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+        juce::Typeface::clearTypefaceCache();
+        host.setLookAndFeel (&lookAndFeel);
+        host.setSize (width, height);
+        PageManager::getInstance()->setOwner (&host);
+    }
+
+    ~PageHost()
+    {
+        PageManager::getInstance()->setOwner (nullptr);
+        host.deleteAllChildren();
+        host.setLookAndFeel (nullptr);
+        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
+    }
+
+private:
+    VarnokLookAndFeel lookAndFeel;
+
+public:
+    juce::Component host;
+};
+
+/** Runs the message loop in short steps until the condition holds or the
+    time is up; says whether it held. */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+inline bool slidesFinish()
+{
+    return pumpUntil ([] { return ! PageManager::getInstance()->isSliding(); });
+}
+
+/** Saves an image for a person to look at. */
+inline void saveArtefact (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (VARNOK_TEST_ARTEFACTS).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace pagetest

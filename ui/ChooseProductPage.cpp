@@ -1,0 +1,134 @@
+#include "ui/ChooseProductPage.h"
+
+#include "style/ProductPictures.h"
+#include "ui/PageIds.h"
+#include "ui/PageManager.h"
+#include "ui/catalogue/ProductCatalogue.h"
+
+namespace
+{
+constexpr int numCards = 3;
+
+const juce::Colour background { 0xFFEFEFEF };
+const juce::Colour cardOutline { 0xFFD9D9D9 };
+const juce::Colour nameStrip { 0xFF8C8C8C };
+constexpr int nameStripHeight = 26;
+} // namespace
+
+ChooseProductPage::ChooseProductPage() : Page (PageIds::chooseProduct)
+{
+    for (int i = 0; i < numCards; ++i)
+    {
+        // A product without a picture keeps its slot empty, so that slot i
+        // stays the picture of choice index i.
+        auto* picture = productPictures.add (productPicture (productNameAt (i), false).release());
+
+        if (picture != nullptr)
+            addAndMakeVisible (picture);
+    }
+}
+
+ChooseProductPage::~ChooseProductPage() = default;
+
+juce::Rectangle<float> ChooseProductPage::getCardBounds (int index) const
+{
+    return juce::isPositiveAndBelow (index, flexBox.items.size()) ? flexBox.items.getReference (index).currentBounds
+                                                                  : juce::Rectangle<float>();
+}
+
+void ChooseProductPage::resized()
+{
+    flexBox.items.clear();
+
+    const auto area = getLocalBounds().withTrimmedTop (60).withTrimmedBottom (20);
+    const auto areaWidth = area.getWidth();
+    const auto areaHeight = area.getHeight();
+
+    for (int i = 0; i < numCards; ++i)
+        flexBox.items.add (juce::FlexItem ((float) (areaWidth / 3 - 16), (float) (2 * areaHeight / 3 - 16))
+                               .withMargin (6.0f));
+
+    flexBox.performLayout (area.toFloat());
+
+    // The k-th picture among the children sits in the k-th card, a little
+    // above its middle so that the name strip stays free.
+    int k = 0;
+
+    for (auto* child : getChildren())
+    {
+        auto* picture = dynamic_cast<juce::Drawable*> (child);
+
+        if (picture == nullptr)
+            continue;
+
+        const auto cell = getCardBounds (k++);
+        const auto side = juce::jmin (cell.getWidth(), cell.getHeight());
+        const auto box = juce::Rectangle<float> (side, side)
+                             .withCentre (cell.getCentre())
+                             .reduced (side / 7.0f)
+                             .translated (0.0f, -9.0f);
+
+        if (box.getWidth() > 0.0f && box.getHeight() > 0.0f)
+            picture->setTransformToFit (box, juce::RectanglePlacement::centred);
+    }
+
+    Page::resized();
+}
+
+void ChooseProductPage::paint (juce::Graphics& g)
+{
+    g.fillAll (background);
+
+    for (auto& item : flexBox.items)
+    {
+        const auto cell = item.currentBounds;
+        g.setColour (PageColours::white);
+        g.fillRect (cell);
+        g.setColour (cardOutline);
+        g.drawRect (cell, 1.0f);
+        g.setColour (nameStrip);
+        g.fillRect (cell.withTop (cell.getBottom() - (float) nameStripHeight));
+    }
+
+    const auto headingArea = relativeArea (0.0f, 0.055f, 1.0f, 0.06f);
+    g.setColour (PageColours::gold);
+    drawText (g, "Choose your product...", headingArea, TextStyle::medium, 1.35f,
+              juce::Justification::centred, 1);
+
+    g.setColour (PageColours::white);
+    g.setFont (pageFont (TextStyle::book, 0.78f, headingArea));
+
+    for (int i = 0; i < numCards && i < flexBox.items.size(); ++i)
+        g.drawFittedText (productNameAt (i), getCardBounds (i).toNearestInt().translated (0, -2),
+                          juce::Justification::centredBottom, 1, 0.0f);
+}
+
+int ChooseProductPage::cardIndexAt (juce::Point<int> position) const
+{
+    const auto x = (float) position.x;
+    const auto y = (float) position.y;
+
+    for (int i = 0; i < numCards && i < flexBox.items.size(); ++i)
+    {
+        const auto cell = getCardBounds (i);
+
+        if (x >= cell.getX() && y >= cell.getY() && x < cell.getRight() && y < cell.getBottom())
+            return i;
+    }
+
+    return -1;
+}
+
+void ChooseProductPage::mouseUp (const juce::MouseEvent& event)
+{
+    const auto index = cardIndexAt (event.getEventRelativeTo (this).getPosition());
+
+    if (index < 0)
+        return;
+
+    auto* pageManager = PageManager::getInstance();
+    pageManager->setProductName (productNameAt (index));
+    pageManager->forceInstall = event.mods.isAltDown();
+    pageManager->reinstallRequired = false;
+    pageManager->showPage (PageIds::startProduct);
+}

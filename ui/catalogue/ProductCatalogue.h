@@ -1,0 +1,30 @@
+#pragma once
+// The program's fixed list of products and the texts of firmware versions.
+//
+// A product is known everywhere by its catalogue name; names are compared
+// whole and case-sensitive, so callers must pass the catalogue's own texts.
+#include <juce_core/juce_core.h>
+
+/** Number of products that the product choice offers. */
+constexpr int numChoosableProducts = 3;
+
+/** The catalogue name of choice index 0, 1 or 2; the empty text for any other index. */
+juce::String productNameAt (int index);
+
+/** The catalogue name of the wireless product family. No page shows it. */
+juce::String wirelessProductName();
+
+/** A wired firmware version as "%X.%X.%X" (upper-case hex, no leading zeros).
+    0xFF, 0xFF, 0xFF marks a missing version and reads FF.FF.FF. */
+juce::String formatVersionTriple (juce::uint8 major, juce::uint8 minor, juce::uint8 patch);
+
+/** A wireless version word as "%x.%02x": the value shifted right by 8 bits,
+    a point, and the low byte as two lower-case hex digits (0x116 reads 1.16). */
+juce::String formatVersionWord (int versionWord);
+
+/** Reads a version text the way the carried one is read: its hexadecimal
+    digits in order, every other character skipped ("0116\r\n" gives 0x116). */
+int parseVersionText (const juce::String& text);
+
+/** The version of the carried wireless firmware, read from the carried text. */
+int latestWirelessVersion();
