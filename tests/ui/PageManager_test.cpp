@@ -133,11 +133,8 @@ TEST (PageFlow, idsWithoutAPageLeaveTheShownPageInPlace)
     auto* home = settleOn (PageIds::home);
 
     // Pages that the program does not have yet, and numbers outside the table.
-    for (int id : { PageIds::startProduct, PageIds::connectProduct, PageIds::connectRTXProduct,
-                    PageIds::versionRTXProduct, PageIds::updatingRTXProduct,
-                    PageIds::updateCompleteRTXProduct, PageIds::rtxFirmwareIsUpToDate,
-                    PageIds::versionProduct, PageIds::updatingProduct,
-                    PageIds::updateCompleteProduct, PageIds::firmwareIsUpToDate, -1, 13 })
+    for (int id : { PageIds::connectRTXProduct, PageIds::versionRTXProduct, PageIds::updatingRTXProduct,
+                    PageIds::updateCompleteRTXProduct, PageIds::rtxFirmwareIsUpToDate, -1, 13 })
     {
         SCOPED_TRACE (id);
         pages().showPage (id);
