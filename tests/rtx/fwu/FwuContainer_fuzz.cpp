@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,10 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return std::string(made != nullptr ? made : "/tmp");
     }();
     const std::string path = dir + "/input.fwu";
+    // Odd first bytes: the input as it is. Even: with a good magic and header
+    // checksum, so that the range records behind the header are reached.
+    std::vector<uint8_t> bytes(data, data + size);
+    if (size >= FWU_HEADER_SIZE && (data[3] & 1) == 0)
+    {
+        memcpy(bytes.data(), "FWU", 3);
+        FwuSealHeader(bytes.data());
+    }
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr)
         return 0;
-    fwrite(data, 1, size, f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
 
     FwuFileSet set;
