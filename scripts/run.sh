@@ -18,7 +18,9 @@ echo "No usable display: running under Xvfb instead (a virtual screen nobody see
 display=":$(( 90 + RANDOM % 400 ))"
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$app_pid" "$wm_pid" "$xvfb_pid" 2>/dev/null || true' EXIT
+app_pid="" wm_pid=""
+# Ends only what this script started, whichever of them got started.
+trap 'for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done' EXIT
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &

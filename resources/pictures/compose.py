@@ -260,7 +260,6 @@ def qz3():
     # inputs
     for cx in (62, 138):
         out += jack(cx, 80, 30, combo=True)
-    out += lettering("1", 0, 0, 1, GOLD) if False else ""
     # two gain knobs with level arcs and meters
     for i, cx in enumerate((222, 292)):
         out += scale_arc(cx, 66, 27, 40 if i == 0 else -10, 3.2)
@@ -270,7 +269,6 @@ def qz3():
     out += knob(377, 72, 40, cap=BODY, ring=GOLD, angle=30, ring_width=5)
     out += jack(443, 108, 11)
     out += led(443, 36, 4.2)
-    out += lettering("QZ-3", 30, 118, 9, "#ffffff", weight=1.6, tracking=2.2) if False else ""
     out += lettering("QZ-3", 443, 58, 9, "#ffffff", weight=1.5, tracking=1.8, anchor="middle")
     out += lettering("VARNOK", 100, 118, 6.5, GOLD, weight=1.6, tracking=2.6, anchor="middle")
     return out
@@ -313,7 +311,6 @@ def mixbay_pro():
     out += knob(134.5, 34, 13, cap=BODY, ring=GOLD, angle=35, ring_width=2.2)
     out += meter_row(123, 104, 8, 6, 6.5, 4.2, 1.8, vertical=True)
     out += meter_row(139, 104, 8, 5, 6.5, 4.2, 1.8, vertical=True)
-    out += lettering("MIXBAY PRO", 85, 110.5, 3.2, "#ffffff", weight=1.5, tracking=2.4, anchor="middle") if False else ""
     return out
 
 
@@ -447,7 +444,6 @@ def main():
             kx = 43.5 + k * 7.6 - row * 1.6
             inner += f'<rect x="{fmt(kx)}" y="{fmt(161.5 + row * 3.5)}" width="6" height="2.4" rx="0.6" fill="#e9ebed"/>'
     ms, mx, my = 0.27, 176, 126
-    inner += shadow(mx + 85 * ms, my + 124 * ms, 88 * ms, 5 * ms, opacity=0.0)
     screen_plug, a = plug(183, 66, "left", 1.6)
     mixer_plug, b = plug(mx + 130 * ms, my + 3 * ms, "down", 1.6)
     inner += usb_cable(a, (b[0], b[1]), 1.3, sag=8, exit_dir="right", enter_dir="down")

@@ -28,10 +28,22 @@ std::uint32_t GfState();
 // Registry
 
 /** Points the framework at the registry table that the next GfInitialize
-    registers: descriptor pointers ending with nullptr. The program's host
-    sets its table (the HID driver, the API trace, the firmware-update
-    engine, its own component) before starting the framework; tests set
-    their own. The table must outlive the run. Start value: an empty table. */
+    registers: descriptor pointers ending with nullptr. The table must outlive
+    the run. Start value: an empty table.
+
+    The program's table belongs to the radio host, the only room that sees
+    every class; a new class is added to it and to nothing else:
+
+        GfClassDescriptor* const registry[] = {
+            &GfWinHidDriver.common,            // the HID transport
+            &GfApiTrace.common,                // names and texts of API mails
+            &GfFwu.component.common,           // the firmware-update engine
+            &TarnUpdater.common,               // the host's own component
+            nullptr };
+        GfSetRegistry(registry);               // before GfInitialize
+
+    Order inside each kind comes from the order fields; the table's order
+    only breaks ties. Tests install tables of their own. */
 void GfSetRegistry(GfClassDescriptor* const* registry);
 GfClassDescriptor* const* GfRegistry();
 

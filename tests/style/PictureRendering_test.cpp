@@ -153,10 +153,11 @@ struct Ink
 Ink inkOf (const juce::Image& image, juce::Colour background)
 {
     Ink ink;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
         {
-            const auto pixel = image.getPixelAt (x, y);
+            const auto pixel = pixels.getPixelColour (x, y);
             const int difference = std::abs (pixel.getRed() - background.getRed()) + std::abs (pixel.getGreen() - background.getGreen())
                                  + std::abs (pixel.getBlue() - background.getBlue());
             if (difference < 12)
@@ -186,7 +187,7 @@ TEST (PictureRendering, EveryPictureDrawsAcrossItsViewBox)
         ASSERT_NE (drawable, nullptr) << picture.label;
 
         const auto bounds = drawable->getDrawableBounds();
-        const float scale = 900.0f / juce::jmax (bounds.getWidth(), bounds.getHeight());
+        const float scale = 600.0f / juce::jmax (bounds.getWidth(), bounds.getHeight());
         const int w = juce::roundToInt (bounds.getWidth() * scale), h = juce::roundToInt (bounds.getHeight() * scale);
         juce::Image large (juce::Image::RGB, w, h, true);
         {

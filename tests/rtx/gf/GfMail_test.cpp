@@ -181,6 +181,17 @@ TEST_F(GfMailTest, SendHandsTheFrameToTheActiveDriverAndTracesIt)
     EXPECT_EQ(GfLockDepth(), 0);
 }
 
+TEST_F(GfMailTest, DefaultSwitchesTraceNoMails)
+{
+    startFramework();
+    std::uint8_t* mail = GfMailAlloc(2, 1, 4);
+    mail[1] = 0x4F;
+    GfMailSend(mail);
+    deliver({ 0x0C, 0x4F, 1, 2 });
+    EXPECT_TRUE(output().empty());
+    EXPECT_EQ(d->frames.size(), 1u);
+}
+
 TEST_F(GfMailTest, DriverThatReturnsZeroKeepsTheBuffer)
 {
     startFramework();

@@ -1,0 +1,223 @@
+#pragma once
+// A virtual radio module with its wireless units, speaking the firmware-update
+// mails from the module's side. It is written from the mail descriptions,
+// not from the host's encoders and decoders, so that a mistake in those
+// cannot hide behind the same mistake here.
+//
+// The module is byte-oriented: the host's mails go in through
+// receiveFromHost(), and the mails the module sends wait in an outbox until
+// sendNext() hands the oldest one to the sender. Nothing is sent from inside
+// receiveFromHost(), so a host that answers synchronously does not recurse,
+// and a transport can pace the outbox as a real link would.
+//
+// What a unit does, once the host has enabled the firmware update: the
+// module notifies it; when the host wants it updated the unit asks to update,
+// receives the ranges of the offered image and then pulls the image: a
+// checking pass of checksums over every range (to find what differs from its
+// flash), a writing pass of blocks for what differs, and a verifying pass of
+// checksums over every range again; then it reports completion, restarts
+// with the new build and is notified again. Every byte and checksum the host
+// serves is compared with the image the unit expects; differences and
+// protocol breaches are collected as errors.
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim
+{
+class VirtualRadioModule final
+{
+public:
+    using LinkDate = std::array<std::uint8_t, 5>;
+
+    /** A contiguous piece of an image: device flash address and bytes. */
+    struct ImageRange
+    {
+        std::uint32_t address = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    /** One wireless unit behind the module. */
+    struct Unit
+    {
+        std::uint16_t deviceNr = 0;
+        std::uint32_t deviceId = 0;
+        std::uint32_t targetData = 0;
+        std::uint8_t fwuMode = 0x01;          // mode it is notified with
+        LinkDate linkDate{};                  // build it runs (first byte 0xFF: none)
+        std::uint32_t rangeStart = 0;         // flash bank it accepts
+        std::uint32_t rangeSize = 0;
+        std::uint8_t initialFlash = 0xFF;     // content of the bank before any update
+        bool present = true;
+
+        LinkDate expectedLinkDate{};          // what the host should offer
+        std::vector<ImageRange> expectedImage;
+    };
+
+    /** Ways to misbehave, to see the host cope. */
+    struct Faults
+    {
+        bool refuseTerminalIdFeature = false; // answer the 16-bit terminal id feature with an error
+        int unconfirmedEnableRequests = 0;    // this many enable requests get no confirmation
+        bool singleChecksums = false;         // single-checksum requests even when multi is enabled
+        bool unknownTransferRequests = false; // a block and a checksum request for an unknown transfer
+        bool oversizeRequests = false;        // a 4097-byte block and a 16385-byte checksum request
+        bool pastImageRequest = false;        // a block request past the last range
+        bool multiChecksumAcrossGaps = false; // multi-checksum spans that run on past a range's end
+        int vanishAfterBlocks = -1;           // the unit goes away after this many blocks
+        int resetAfterBlocks = -1;            // the module resets after this many blocks
+    };
+
+    /** Receives one mail the module sends: the frame's task id and the mail. */
+    using Sender = std::function<void(std::uint8_t taskId, const std::uint8_t* mail, std::size_t length)>;
+
+    VirtualRadioModule(std::vector<Unit> units, Faults faults);
+    explicit VirtualRadioModule(std::vector<Unit> units) : VirtualRadioModule(std::move(units), Faults{}) {}
+
+    void setSender(Sender sender) { send = std::move(sender); }
+
+    /** Here is a mail the host sent. Answers, if any, go into the outbox. */
+    void receiveFromHost(const std::uint8_t* mail, std::size_t length);
+
+    /** Hands the oldest mail of the outbox to the sender; false when it is empty. */
+    bool sendNext();
+
+    /** Sends until the outbox stays empty (or the limit of mails is reached);
+        returns the number sent. */
+    std::size_t run(std::size_t limit = 1000000);
+
+    std::size_t queued() const { return outbox.size(); }
+
+    // --- Spontaneous events -----------------------------------------------------------
+    /** The module restarts: everything is forgotten and the host is told. */
+    void reset();
+    /** A unit comes or goes; the host is told when the update is enabled. */
+    void setUnitPresent(std::uint16_t deviceNr, bool present);
+
+    // --- Observations -----------------------------------------------------------------
+    bool isEnabled() const { return enabled; }
+    bool terminalIdFeatureSet() const { return featureSet; }
+    int completedUpdates() const { return completions; }
+    int refusedUpdates() const { return refusals; }
+    std::size_t blocksServed() const { return blockAnswers; }
+    std::size_t checksumsChecked() const { return checksumAnswers; }
+    std::size_t unansweredProbes() const { return probesSent; }
+    const std::vector<std::string>& errors() const { return problems; }
+    /** Mail names in the order the module received them from the host. */
+    const std::vector<std::uint16_t>& receivedPrimitives() const { return received; }
+    /** The unit's flash bank. */
+    const std::vector<std::uint8_t>& flash(std::uint16_t deviceNr) const;
+    /** The unit's build after its updates. */
+    LinkDate runningLinkDate(std::uint16_t deviceNr) const;
+    /** True when the unit's bank holds exactly the expected image bytes at every range. */
+    bool holdsExpectedImage(std::uint16_t deviceNr) const;
+
+    /** The firmware-update checksum, computed bit by bit. */
+    static std::uint16_t checksum(const std::uint8_t* data, std::size_t count);
+
+private:
+    enum class Pass { none, checking, writing, verifying };
+    enum class Ask { none, update, block, checksum, multiChecksum };
+
+    struct UnitState
+    {
+        Unit unit;
+        std::vector<std::uint8_t> bank;
+        bool updateWanted = false;
+    };
+
+    struct Span
+    {
+        std::uint32_t address;
+        std::uint32_t length;
+    };
+
+    struct Transfer
+    {
+        std::size_t unitIndex = 0;
+        std::uint32_t context = 0;
+        std::vector<Span> ranges;           // as offered
+        Pass pass = Pass::none;
+        std::size_t rangeIndex = 0;         // cursor
+        std::uint32_t cursor = 0;
+        std::vector<Span> toWrite;          // spans that differ after checking
+        std::size_t writeIndex = 0;
+        int blocks = 0;
+        bool checksumsProbed = false;
+        bool blocksProbed = false;
+        bool verifyFailed = false;
+    };
+
+    struct Outgoing
+    {
+        std::uint8_t taskId;
+        std::vector<std::uint8_t> mail;
+        Ask asks;                           // the answer this mail expects
+        std::uint32_t address;
+        std::vector<std::uint16_t> sizes;
+    };
+
+    std::vector<UnitState> units;
+    Faults faults;
+    Sender send;
+    std::deque<Outgoing> outbox;
+
+    bool enabled = false;
+    bool multiChecksums = false;
+    bool featureSet = false;
+    int enableRequests = 0;
+    std::vector<Transfer> transfers;       // front is served; the rest wait
+    Outgoing outstanding{ 0, {}, Ask::none, 0, {} };
+
+    int completions = 0;
+    int refusals = 0;
+    std::size_t blockAnswers = 0;
+    std::size_t checksumAnswers = 0;
+    std::size_t probesSent = 0;
+    std::vector<std::string> problems;
+    std::vector<std::uint16_t> received;
+
+    UnitState* findUnit(std::uint16_t deviceNr);
+    const UnitState* findUnit(std::uint16_t deviceNr) const;
+    void fail(const std::string& what);
+    void queue(std::uint8_t taskId, std::vector<std::uint8_t> mail, Ask asks = Ask::none, std::uint32_t address = 0,
+               std::vector<std::uint16_t> sizes = {});
+
+    void onSetFeatures(const std::uint8_t* m, std::size_t n);
+    void onGetFeatures();
+    void onEnable(const std::uint8_t* m, std::size_t n);
+    void onUpdateRequest(const std::uint8_t* m, std::size_t n);
+    void onUpdateResponse(const std::uint8_t* m, std::size_t n);
+    void onBlock(const std::uint8_t* m, std::size_t n);
+    void onChecksum(const std::uint8_t* m, std::size_t n);
+    void onMultiChecksum(const std::uint8_t* m, std::size_t n);
+
+    void notifyUnit(const UnitState& state, bool present);
+    void startNextUpdate();
+    void sendStatus(std::uint16_t busyDeviceNr, std::uint8_t status);
+    void continueTransfer();
+    void beginPass(Pass pass);
+    void requestChecksums();
+    void requestBlock();
+    void finishTransfer(bool verified);
+    void abandonTransfer();
+    void sendProbes(bool blocks);
+    bool answerExpected(Ask kind, const char* what);
+    Transfer* current();
+
+    bool expectedBytes(const UnitState& state, std::uint32_t address, std::uint32_t length,
+                       std::vector<std::uint8_t>& out) const;
+    bool bankBytes(const UnitState& state, std::uint32_t address, std::uint32_t length,
+                   std::vector<std::uint8_t>& out) const;
+    bool checkServedChecksum(std::uint32_t address, std::uint32_t length, std::uint16_t crc);
+    void takeChecksum(std::uint32_t address, std::uint32_t length, std::uint16_t crc);
+    void advanceCursor(std::uint32_t to);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VirtualRadioModule)
+};
+} // namespace sim
