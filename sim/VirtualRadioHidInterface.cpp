@@ -14,7 +14,9 @@ constexpr std::uint8_t frameStart = 0x10;
 constexpr std::size_t headerBytes = 6;
 constexpr std::size_t countedAfter = 3;  // the count does not include the start byte and itself
 constexpr std::size_t shortestCount = 5; // a mail of a primitive alone
-constexpr std::size_t longestCount = 1029;
+// The host takes frames of at most 1029 counted bytes, but sends longer ones:
+// its largest mail is a block answer of 16 bytes and 4096 bytes of image.
+constexpr std::size_t longestHostCount = 16 + 4096 + countedAfter;
 constexpr std::uint8_t padding = 0xEE;
 constexpr std::uint8_t eaiStringIndex = 82;
 
@@ -124,7 +126,7 @@ platform::VirtualHidDevice::WriteOutcome VirtualRadioHidInterface::onOutputRepor
                 return WriteOutcome::accept;
             }
             const std::size_t count = static_cast<std::size_t>(report[2]) << 8 | report[3];
-            if (count < shortestCount || count > longestCount)
+            if (count < shortestCount || count > longestHostCount)
             {
                 problem("frame count " + std::to_string(count) + " out of range");
                 return WriteOutcome::accept;

@@ -181,4 +181,24 @@ std::vector<std::string> VirtualSkylet::errors() const
     all.insert(all.end(), module.errors().begin(), module.errors().end());
     return all;
 }
+VirtualSkyletOnHid makeVirtualSkyletOnHid(const std::uint8_t* container, std::size_t size,
+                                          const VirtualSkylet::Options& options,
+                                          const VirtualRadioHidInterface::Options& hidOptions)
+{
+    VirtualSkyletOnHid device;
+    device.skylet = std::make_shared<VirtualSkylet>(container, size, options);
+    device.hid = std::make_shared<VirtualRadioHidInterface>(hidOptions);
+    // The interface owns the Skylet through its handler; the Skylet only
+    // looks the interface up, so that neither keeps the other alive for ever.
+    std::weak_ptr<VirtualRadioHidInterface> hid = device.hid;
+    device.skylet->setSender([hid](std::uint8_t taskId, const std::uint8_t* mail, std::size_t length) {
+        if (auto interface = hid.lock())
+            interface->sendMail(taskId, mail, length);
+    });
+    device.hid->setMailHandler([skylet = device.skylet](std::uint8_t taskId, const std::uint8_t* mail,
+                                                        std::size_t length) {
+        skylet->receiveFromHost(taskId, mail, length);
+    });
+    return device;
+}
 } // namespace sim

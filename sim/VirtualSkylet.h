@@ -12,9 +12,11 @@
 // Mails go in through receiveFromHost() and come out through the sender,
 // from inside receiveFromHost() or the spontaneous events. All members may be
 // called from any thread; calls are serialised inside.
+#include "sim/VirtualRadioHidInterface.h"
 #include "sim/VirtualRadioModule.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -94,4 +96,17 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VirtualSkylet)
 };
+
+/** A virtual Skylet behind the radio module's HID interface: plug `hid` into a
+    simulated bus. The interface hands every whole frame to the Skylet, whose
+    mails go back to the host as input reports. */
+struct VirtualSkyletOnHid
+{
+    std::shared_ptr<VirtualSkylet> skylet;
+    std::shared_ptr<VirtualRadioHidInterface> hid;
+};
+
+VirtualSkyletOnHid makeVirtualSkyletOnHid(const std::uint8_t* container, std::size_t size,
+                                          const VirtualSkylet::Options& options = {},
+                                          const VirtualRadioHidInterface::Options& hidOptions = {});
 } // namespace sim
