@@ -2,7 +2,7 @@
 // The static records that describe the framework's component classes.
 //
 // Every class is one record, defined once and living for the whole run. The
-// record begins with the common part (GfClassDescriptor); the kind-specific
+// record begins with the common part (GfClassDescriptor); the kind's own
 // part follows it, and a derived class may append entries and data of its own
 // after that:
 //

@@ -1,0 +1,251 @@
+// The wired device manager: its threads, and the hand-over of their reports
+// to the message thread (this test thread), which the tests pump.
+#include "WiredTestRig.h"
+
+#include "usb/DeviceManager.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+using sim::VirtualWiredProduct;
+using wiredtest::eventually;
+
+namespace
+{
+class RecordingPage final : public DeviceManagerListener
+{
+public:
+    struct Call
+    {
+        juce::String productName;
+        bool connected;
+        bool onMessageThread;
+    };
+
+    void deviceConnectionChanged(const juce::String& productName, bool connected) override
+    {
+        calls.push_back({ productName, connected, juce::MessageManager::getInstance()->isThisTheMessageThread() });
+    }
+
+    std::vector<bool> connections() const
+    {
+        std::vector<bool> out;
+        for (const auto& c : calls)
+            out.push_back(c.connected);
+        return out;
+    }
+
+    std::vector<Call> calls;
+};
+
+/** Pumps the message loop until condition holds (or a real-time limit). */
+bool pumpUntil(const std::function<bool()>& condition, int limitMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(limitMs);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    return true;
+}
+
+void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+class WiredDeviceManager : public ::testing::Test
+{
+protected:
+    WiredDeviceManager() { manager.listeners.add(&page); }
+    ~WiredDeviceManager() override { manager.listeners.remove(&page); }
+
+    std::shared_ptr<VirtualWiredProduct> plugged(bool inBootloader)
+    {
+        auto p = rig.makeProduct("Brisko", 0x0100);
+        if (inBootloader)
+            p->startInBootloader();
+        p->plugIn();
+        return p;
+    }
+
+    void runUpdateToTheEnd()
+    {
+        manager.startUpdate();
+        ASSERT_TRUE(pumpUntil([&] { return manager.updateComplete.load(); }));
+    }
+
+    platform::ManualClock clock{ 1000 };
+    wiredtest::WiredRig rig;
+    DeviceManager manager;
+    RecordingPage page;
+};
+
+//==============================================================================
+TEST_F(WiredDeviceManager, StartsIdle)
+{
+    EXPECT_EQ(manager.state, DeviceManager::idle);
+    EXPECT_EQ(manager.progress.load(), -1);
+    EXPECT_FALSE(manager.updateComplete);
+    EXPECT_FALSE(manager.updateSucceeded);
+    EXPECT_EQ(manager.updater, nullptr);
+    EXPECT_EQ(manager.thread, nullptr);
+}
+
+TEST_F(WiredDeviceManager, ProductsWithoutAWiredUpdaterAreNotWatched)
+{
+    ASSERT_TRUE(manager.startWatching("QZ-3"));
+    const auto* qz3 = manager.updater.get();
+    manager.stopDeviceThread();
+
+    for (const char* name : { "Skylet", "Mixbay Pro", "qz-3" })
+    {
+        EXPECT_FALSE(manager.startWatching(name)) << name;
+        EXPECT_EQ(manager.state, DeviceManager::watching);
+        EXPECT_EQ(manager.updater.get(), qz3);
+        EXPECT_EQ(manager.thread, nullptr);
+    }
+}
+
+TEST_F(WiredDeviceManager, ListenersHearTheWatchOnTheMessageThread)
+{
+    ASSERT_TRUE(manager.startWatching("Brisko"));
+    EXPECT_EQ(manager.state, DeviceManager::watching);
+    ASSERT_TRUE(pumpUntil([&] { return page.calls.size() == 1; }));
+    pumpFor(50);
+    ASSERT_EQ(page.calls.size(), 1u);
+    EXPECT_EQ(page.calls[0].productName, "Brisko");
+    EXPECT_FALSE(page.calls[0].connected);
+
+    auto product = plugged(false);
+    ASSERT_TRUE(pumpUntil([&] { return page.calls.size() == 2; }));
+    EXPECT_TRUE(page.calls[1].connected);
+    EXPECT_TRUE(manager.devicePresent);
+    for (const auto& c : page.calls)
+        EXPECT_TRUE(c.onMessageThread);
+}
+
+TEST_F(WiredDeviceManager, StoppingTheWatchForgetsTheProduct)
+{
+    ASSERT_TRUE(manager.startWatching("Brisko"));
+    manager.stopDeviceThread();
+    EXPECT_EQ(manager.thread, nullptr);
+    EXPECT_TRUE(manager.productName.isEmpty());
+    EXPECT_EQ(manager.state, DeviceManager::watching);
+    EXPECT_NE(manager.updater, nullptr);
+}
+
+TEST_F(WiredDeviceManager, UpdateCompletesOnTheMessageThread)
+{
+    auto product = plugged(false);
+    ASSERT_TRUE(manager.startWatching("Brisko"));
+    ASSERT_TRUE(pumpUntil([&] { return page.connections() == std::vector<bool>{ true }; }));
+
+    runUpdateToTheEnd();
+
+    EXPECT_TRUE(manager.updateSucceeded);
+    EXPECT_EQ(manager.progress.load(), 100);
+    EXPECT_EQ(manager.state, DeviceManager::updating);
+    EXPECT_EQ(manager.thread, nullptr);
+    EXPECT_TRUE(product->flashEquals(manager.updater->image, manager.updater->imageSize));
+    // Pages hear nothing of the update itself.
+    EXPECT_EQ(page.connections(), std::vector<bool>{ true });
+}
+
+TEST_F(WiredDeviceManager, UpdateWithoutAnUpdaterNeverCompletes)
+{
+    manager.startUpdate();
+    pumpFor(100);
+    EXPECT_EQ(manager.state, DeviceManager::updating);
+    EXPECT_EQ(manager.thread, nullptr);
+    EXPECT_FALSE(manager.updateComplete);
+}
+
+// A presence report of the watch thread that is still waiting for the message
+// thread when the update starts must not be taken for the update's end.
+TEST_F(WiredDeviceManager, LateWatchReportDoesNotEndTheUpdate)
+{
+    auto product = plugged(false);
+    ASSERT_TRUE(manager.startWatching("Brisko"));
+    ASSERT_TRUE(eventually([&] { return manager.devicePresent.load(); }));  // reported, not yet delivered
+
+    runUpdateToTheEnd();
+
+    EXPECT_TRUE(manager.updateSucceeded);
+    EXPECT_TRUE(product->flashEquals(manager.updater->image, manager.updater->imageSize));
+}
+
+//==============================================================================
+// Pulling the cable at any point of an update ends it as a failure that the
+// updating page sees.
+enum class Phase
+{
+    beforeTheReset,
+    whileSettling,
+    midErase,
+    midWrite
+};
+
+struct UnplugCase
+{
+    const char* what;
+    Phase phase;
+};
+
+void PrintTo(const UnplugCase& c, std::ostream* os) { *os << c.what; }
+
+class UnpluggedDuringUpdate : public WiredDeviceManager, public ::testing::WithParamInterface<UnplugCase>
+{
+};
+
+TEST_P(UnpluggedDuringUpdate, EndsInFailure)
+{
+    auto product = plugged(false);
+    ASSERT_TRUE(manager.startWatching("Brisko"));
+    manager.updater->timeLimits.reportMs = 1;
+
+    switch (GetParam().phase)
+    {
+    case Phase::beforeTheReset:
+        product->vanishAt(VirtualWiredProduct::Step::applicationRestart);
+        break;
+    case Phase::whileSettling:
+    {
+        // Gone after the thread has seen the bootloader twice.
+        auto sightings = std::make_shared<int>(0);
+        rig.setOnProbe([product, sightings] {
+            if (product->isPlugged() && product->mode() == VirtualWiredProduct::Mode::bootloader && ++*sightings == 4)
+                product->unplug();
+        });
+        break;
+    }
+    case Phase::midErase:
+        product->vanishAt(VirtualWiredProduct::Step::erase, 4);
+        break;
+    case Phase::midWrite:
+        product->vanishAt(VirtualWiredProduct::Step::pageData, 4);
+        break;
+    }
+
+    runUpdateToTheEnd();
+
+    EXPECT_FALSE(manager.updateSucceeded);
+    EXPECT_EQ(manager.progress.load(), 100);
+    EXPECT_EQ(manager.thread, nullptr);
+    EXPECT_FALSE(product->flashEquals(manager.updater->image, manager.updater->imageSize));
+    if (GetParam().phase == Phase::whileSettling)
+        EXPECT_EQ(wiredtest::commandsOf(*product), std::vector<std::string>{ "R0" });
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, UnpluggedDuringUpdate,
+                         ::testing::Values(UnplugCase{ "before the reset", Phase::beforeTheReset },
+                                           UnplugCase{ "while settling", Phase::whileSettling },
+                                           UnplugCase{ "mid erase", Phase::midErase },
+                                           UnplugCase{ "mid write", Phase::midWrite }));
+
+TEST(WiredDeviceManagerSingleton, IsOneObject)
+{
+    auto* first = DeviceManager::getInstance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(DeviceManager::getInstance(), first);
+}
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// The wired update path's single point of contact for the application and
+// the pages. For the product the user chose it builds the product's updater
+// and runs one HidDeviceThread, in watch mode or in update mode; the thread's
+// reports reach the pages on the message thread.
+//
+// All operations are for the message thread. The fields below that the
+// thread writes are atomics read by page timers; there are no locks.
+#include "usb/CFirmwareUpdater.h"
+#include "usb/DeviceManagerListener.h"
+#include "usb/HidDeviceThread.h"
+#include "usb/HidDeviceThreadListener.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+class DeviceManager final : public juce::DeletedAtShutdown,
+                            public HidDeviceThreadListener,
+                            public juce::AsyncUpdater
+{
+public:
+    enum State
+    {
+        idle = 0,
+        watching = 1,
+        updating = 2
+    };
+
+    /** Use getInstance(); constructing one directly is for tests. */
+    DeviceManager();
+    ~DeviceManager() override;
+
+    JUCE_DECLARE_SINGLETON(DeviceManager, true)
+
+    //==============================================================================
+    /** Builds the product's updater and starts watching for it. False, with
+        nothing changed, for a product without a USB updater. */
+    bool startWatching(const juce::String& productName);
+    /** Starts the update thread; without an updater nothing runs. */
+    void startUpdate();
+    /** Stops the thread (waiting at most 500 ms) and deletes it. */
+    void stopDeviceThread();
+
+    //==============================================================================
+    int state = idle;
+    juce::String productName;
+    std::unique_ptr<CFirmwareUpdater> updater;
+    std::unique_ptr<HidDeviceThread> thread;
+    /** -1 before an update has begun, 0..100 during it, 100 once it has ended. */
+    std::atomic<int> progress{ -1 };
+    std::atomic<bool> updateSucceeded{ false };
+    std::atomic<bool> updateComplete{ false };
+    std::atomic<bool> devicePresent{ false };
+    juce::ListenerList<DeviceManagerListener> listeners;
+
+    /** Timing of the threads this manager starts; tests shorten it. */
+    HidDeviceThread::Timing threadTiming;
+
+private:
+    void updateFinished(bool success) override;
+    void devicePresenceChanged(bool present) override;
+    void handleAsyncUpdate() override;
+
+    void startThread(int mode);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceManager)
+};

@@ -1,0 +1,10 @@
+#pragma once
+#include "usb/CFirmwareUpdater.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/** The updater of a wired product, chosen by its catalogue name (whole text,
+    case-sensitive); none for any other name. */
+std::unique_ptr<CFirmwareUpdater> createFirmwareUpdater(const juce::String& productName);

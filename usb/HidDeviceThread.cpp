@@ -1,0 +1,160 @@
+#include "usb/HidDeviceThread.h"
+
+#include "platform/Clock.h"
+#include "platform/Hid.h"
+
+namespace
+{
+/** Long enough for a report write and a report read that run into their
+    limits, so that a thread is never killed while it owns a handle. */
+constexpr int destructionStopLimitMs = 2 * static_cast<int>(kHidIoLimitMs) + 1000;
+} // namespace
+
+HidDeviceThread::HidDeviceThread(CFirmwareUpdater* updaterToUse, std::atomic<int>* progressToSet,
+                                 HidDeviceThreadListener* listenerToTell, int modeToRun, Timing timingToUse)
+    : juce::Thread("HID Device Thread"),
+      updater(updaterToUse),
+      progress(progressToSet),
+      listener(listenerToTell),
+      mode(modeToRun),
+      timing(timingToUse)
+{
+}
+
+HidDeviceThread::~HidDeviceThread() { stopThread(destructionStopLimitMs); }
+
+//==============================================================================
+bool HidDeviceThread::probe(bool applicationMode)
+{
+    bool present = false;
+    if (updater->image != nullptr)
+    {
+        const auto productId = static_cast<std::uint16_t>(applicationMode ? updater->productId - 1 : updater->productId);
+        present = findHidDevice(juce::String(platform::hidMatchText(updater->vendorId, productId)),
+                                updater->device, false) != 0;
+    }
+    if (!present)
+        updater->device.close();
+    return present;
+}
+
+void HidDeviceThread::run()
+{
+    *progress = -1;
+    bool success = false;
+    bool reported = false;
+    if (mode == updateMode)
+        updater->resetRequestTime = 0;
+
+    while (!threadShouldExit())
+    {
+        if (mode == watchMode)
+            watchPass(reported);
+        else if (updatePass(success))
+            break;
+        platform::sleepMs(timing.passMs);
+    }
+
+    if (mode == updateMode && listener != nullptr)
+        listener->updateFinished(success);
+    closeRegisteredDevice(updater->device);
+    updater->device.close();
+}
+
+void HidDeviceThread::watchPass(bool& reported)
+{
+    // While one mode is present the other is not probed.
+    if (!applicationModePresent)
+    {
+        const bool present = probe(false);
+        if (present != bootloaderModePresent)
+        {
+            updater->resetRequestTime = 0;
+            if (present)
+                updater->openDevice(false);
+            else
+                updater->clearDeviceInfo();
+            bootloaderModePresent = present;
+            if (listener != nullptr)
+                listener->devicePresenceChanged(present);
+        }
+    }
+
+    if (!bootloaderModePresent)
+    {
+        const bool present = probe(true);
+        // The first pass reports even when nothing is connected.
+        if (present != applicationModePresent || !reported)
+        {
+            applicationModePresent = present;
+            if (present)
+                updater->openDevice(true);
+            else
+                updater->clearDeviceInfo();
+            if (listener != nullptr)
+                listener->devicePresenceChanged(present);
+            reported = true;
+        }
+    }
+}
+
+bool HidDeviceThread::updatePass(bool& success)
+{
+    bootloaderModePresent = probe(false);
+    if (bootloaderModePresent)
+    {
+        // A bootloader that has just been started by our restart command is
+        // given time to settle; one that was there already is not.
+        if (updater->resetRequestTime != 0)
+            settleBootloader();
+        if (threadShouldExit())
+            return true;
+        if (updater->update(*progress))
+        {
+            updater->restartApplication();
+            success = true;
+        }
+        return true;  // one attempt per thread
+    }
+
+    const bool present = probe(true);
+    if (present != applicationModePresent)
+    {
+        applicationModePresent = present;
+        if (present)
+        {
+            updater->openDevice(true);
+            updater->enterBootloader();
+            // Noted whether or not the command went out: the device may have
+            // restarted before it could answer.
+            const auto now = platform::tickCountMs();
+            updater->resetRequestTime = now != 0 ? now : 1;
+        }
+        else
+        {
+            updater->clearDeviceInfo();
+        }
+    }
+
+    // A product that was told to restart and never showed up in its
+    // bootloader (unplugged, or stuck in its application) would otherwise
+    // leave the update running without end.
+    if (updater->resetRequestTime != 0
+        && platform::tickCountMs() - updater->resetRequestTime >= timing.bootloaderArrivalLimitMs)
+    {
+        traceMessage("Bootloader did not appear");
+        *progress = 100;
+        return true;
+    }
+    return false;
+}
+
+void HidDeviceThread::settleBootloader()
+{
+    const auto start = platform::tickCountMs();
+    while (platform::tickCountMs() - start < timing.bootloaderSettleMs && !threadShouldExit())
+    {
+        platform::sleepMs(timing.passMs);
+        bootloaderModePresent = probe(false);
+    }
+}

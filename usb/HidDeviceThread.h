@@ -1,0 +1,66 @@
+#pragma once
+// The wired path's worker: it polls every 100 ms for the product in its two
+// USB modes and does all of the path's HID I/O.
+//
+// Watch mode reports the product's comings and goings and reads its version.
+// Update mode brings the product into its bootloader, runs one update
+// attempt and restarts the application.
+#include "usb/CFirmwareUpdater.h"
+#include "usb/HidDeviceThreadListener.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+
+/** Timing of the thread; the defaults are the product's. All of it runs on
+    platform::tickCountMs()/sleepMs(), so a ManualClock drives it. */
+struct HidDeviceThreadTiming
+{
+    std::uint32_t passMs = 100;
+    /** After the application was told to restart into its bootloader:
+        how long the bootloader is left to settle once it has appeared. */
+    std::uint32_t bootloaderSettleMs = 2000;
+    /** After the application was told to restart into its bootloader:
+        how long the bootloader may take to appear before the attempt
+        counts as failed. */
+    std::uint32_t bootloaderArrivalLimitMs = 60000;
+};
+
+class HidDeviceThread final : public juce::Thread
+{
+public:
+    enum Mode
+    {
+        watchMode = 1,
+        updateMode = 2
+    };
+
+    using Timing = HidDeviceThreadTiming;
+
+    HidDeviceThread(CFirmwareUpdater* updater, std::atomic<int>* progress, HidDeviceThreadListener* listener,
+                    int mode, Timing timing = {});
+    ~HidDeviceThread() override;
+
+    void run() override;
+
+    //==============================================================================
+    CFirmwareUpdater* const updater;
+    std::atomic<int>* const progress;
+    HidDeviceThreadListener* const listener;
+    const int mode;
+    /** What the last probe of each mode saw; read by the pages. */
+    std::atomic<bool> applicationModePresent{ false };
+    std::atomic<bool> bootloaderModePresent{ false };
+
+private:
+    bool probe(bool applicationMode);
+    void watchPass(bool& reported);
+    /** True when the update attempt has ended (success tells how). */
+    bool updatePass(bool& success);
+    void settleBootloader();
+
+    const Timing timing;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HidDeviceThread)
+};
