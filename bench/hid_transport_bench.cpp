@@ -188,9 +188,11 @@ struct UpdateFiles
         for (fwutest::Image* image : { &lo, &hi })
         {
             const std::uint32_t base = image->start;
+            // About 200 KiB in ranges of odd sizes, with gaps: some 50 blocks
+            // and their checksum passes per update.
             image->ranges = { { base, fwutest::pattern(0x100, base) },
                               { base + 0x100, fwutest::pattern(0x3F5, base + 0x100) },
-                              { base + 0x1000, fwutest::pattern(0x9A01, base + 0x1000) },
+                              { base + 0x1000, fwutest::pattern(0x31A01, base + 0x1000) },
                               { base + 0x50000, fwutest::pattern(0x2BB, base + 0x50000) } };
         }
         fwutest::writeFile(folder + "/skylet.fwu", fwutest::container(lo, hi));
@@ -327,5 +329,5 @@ void BM_UpdateTurnaround(benchmark::State& state)
     state.counters["p99_us"] = percentile(samplesUs, 0.99);
     state.counters["max_us"] = samplesUs.empty() ? 0 : *std::max_element(samplesUs.begin(), samplesUs.end());
 }
-BENCHMARK(BM_UpdateTurnaround)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpdateTurnaround)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
