@@ -184,6 +184,7 @@ TEST_F(DeviceThread, UpdateFromApplicationModeSettlesTwoSecondsBeforeTheFirstCom
     EXPECT_GE(tickOfFirst(*product, 'V') - bootloaderArrival, 2000u);
 
     // It came back as the application that the program carries.
+    ASSERT_TRUE(thread->waitForThreadToExit(5000));  // the thread's last act closes the device
     ASSERT_TRUE(eventually([&] { return product->reEnumerateIfDue(); }));
     EXPECT_EQ(product->mode(), VirtualWiredProduct::Mode::application);
     ASSERT_TRUE(updater.openDevice(true));
