@@ -1,9 +1,14 @@
 #include "ui/PageFactory.h"
 
 #include "ui/ChooseProductPage.h"
+#include "ui/ConnectProductPage.h"
+#include "ui/FirmwareIsUpToDatePage.h"
 #include "ui/HomePage.h"
 #include "ui/PageIds.h"
 #include "ui/StartProductPage.h"
+#include "ui/UpdateCompleteProductPage.h"
+#include "ui/UpdatingProductPage.h"
+#include "ui/VersionProductPage.h"
 
 std::unique_ptr<Page> createPage (int pageId)
 {
@@ -12,19 +17,19 @@ std::unique_ptr<Page> createPage (int pageId)
         case PageIds::home:          return std::make_unique<HomePage>();
         case PageIds::chooseProduct: return std::make_unique<ChooseProductPage>();
         case PageIds::startProduct:  return std::make_unique<StartProductPage>();
+        case PageIds::connectProduct:        return std::make_unique<ConnectProductPage>();
+        case PageIds::versionProduct:        return std::make_unique<VersionProductPage>();
+        case PageIds::updatingProduct:       return std::make_unique<UpdatingProductPage>();
+        case PageIds::updateCompleteProduct: return std::make_unique<UpdateCompleteProductPage>();
+        case PageIds::firmwareIsUpToDate:    return std::make_unique<FirmwareIsUpToDatePage>();
 
         // Pages that are not part of the program yet: asking for them leaves
         // the page that is shown in place.
-        case PageIds::connectProduct:
         case PageIds::connectRTXProduct:
         case PageIds::versionRTXProduct:
         case PageIds::updatingRTXProduct:
         case PageIds::updateCompleteRTXProduct:
         case PageIds::rtxFirmwareIsUpToDate:
-        case PageIds::versionProduct:
-        case PageIds::updatingProduct:
-        case PageIds::updateCompleteProduct:
-        case PageIds::firmwareIsUpToDate:
         default:
             return nullptr;
     }
