@@ -1,8 +1,13 @@
 #include "app/QuitRule.h"
 
+#include "wireless/RTXDeviceManager.h"
+
 bool applyQuitRule()
 {
-    // Nothing can run yet that a quit would cut short: no device is watched
-    // or updated by this program so far.
+    // Asking creates the wireless manager when no wireless page has yet, with
+    // its image files; they go with it at shutdown.
+    if (auto* wireless = RTXDeviceManager::getInstance(); wireless != nullptr && wireless->isUpdateActive())
+        return false;  // a unit is being updated: closing now could leave it without firmware
+
     return true;
 }
