@@ -14,9 +14,6 @@ constexpr std::uint8_t frameStart = 0x10;
 constexpr std::size_t headerBytes = 6;
 constexpr std::size_t countedAfter = 3;  // the count does not include the start byte and itself
 constexpr std::size_t shortestCount = 5; // a mail of a primitive alone
-// The host takes frames of at most 1029 counted bytes, but sends longer ones:
-// its largest mail is a block answer of 16 bytes and 4096 bytes of image.
-constexpr std::size_t longestHostCount = 16 + 4096 + countedAfter;
 constexpr std::uint8_t padding = 0xEE;
 constexpr std::uint8_t eaiStringIndex = 82;
 
@@ -126,9 +123,9 @@ platform::VirtualHidDevice::WriteOutcome VirtualRadioHidInterface::onOutputRepor
                 return WriteOutcome::accept;
             }
             const std::size_t count = static_cast<std::size_t>(report[2]) << 8 | report[3];
-            if (count < shortestCount || count > longestHostCount)
+            if (count < shortestCount)
             {
-                problem("frame count " + std::to_string(count) + " out of range");
+                problem("frame count " + std::to_string(count) + " too small");
                 return WriteOutcome::accept;
             }
             expected = count + countedAfter;

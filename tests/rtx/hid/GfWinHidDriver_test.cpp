@@ -508,23 +508,23 @@ TEST_F(DriverTest, AnEventThatFindsNoRoomWhileTheDriverEndsIsDroppedWithALine)
 {
     startFramework();
     ASSERT_TRUE(EventHost::pumpUntil([] { return std::count(states().begin(), states().end(), 2u) >= 2; }));
-    std::atomic<int> reported{ 0 };
-    std::thread detector([&] {
-        for (std::uint16_t i = 0; i < 17; ++i)
-        {
-            const HidNotInfo info = { i, 0x0BAD, 0, 0 };
-            WinHidDetectorCallback(DEVICE_EVENT_OPEN_FAILED, nullptr, &info);
-            ++reported;
-        }
-    });
+    for (std::uint16_t i = 0; i < WINHID_EVENT_RING_SIZE; ++i)
+    {
+        const HidNotInfo info = { i, 0x0BAD, 0, 0 };
+        WinHidDetectorCallback(DEVICE_EVENT_OPEN_FAILED, nullptr, &info);
+    }
+    // The watcher's report of this module finds the ring full and waits.
+    auto module = radio();
+    bus.plug(module);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (reported.load() < 16 && std::chrono::steady_clock::now() < end)
+    while (module->openHandleCount() == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     GfShutdown();
-    detector.join();
-    EXPECT_EQ(traceStartingWith("HID device error").size(), 16u) << "the ring is handled at the end";
-    EXPECT_TRUE(traced("WinHid: event ring full, event 3 dropped"));
+    EXPECT_EQ(traceStartingWith("HID device error").size(), WINHID_EVENT_RING_SIZE) << "the ring is handled at the end";
+    EXPECT_TRUE(traced("WinHid: event ring full, event 1 dropped"));
+    EXPECT_EQ(module->openHandleCount(), 0);
 }
 
 // ---------------------------------------------------------------------------
