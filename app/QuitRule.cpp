@@ -1,6 +1,7 @@
 #include "app/QuitRule.h"
 
 #include "usb/DeviceManager.h"
+#include "wireless/RTXDeviceManager.h"
 
 bool applyQuitRule()
 {
@@ -16,8 +17,10 @@ bool applyQuitRule()
     if (wired->thread != nullptr && wired->state == DeviceManager::updating)
         return false;
 
-    // The wireless update path refuses here in the same way while its
-    // update is active.
+    // Asking creates the wireless manager when no wireless page has yet, with
+    // its image files; they go with it at shutdown.
+    if (auto* wireless = RTXDeviceManager::getInstance(); wireless != nullptr && wireless->isUpdateActive())
+        return false;  // a unit is being updated: closing now could leave it without firmware
 
     return true;
 }

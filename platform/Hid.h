@@ -147,8 +147,9 @@ public:
                                     std::uint32_t timeoutMs,
                                     Event* const* stopEvents = nullptr, int stopCount = 0) = 0;
 
-    /** Receives exactly one input report (report id byte first) into buffer;
-        a longer report is cut to capacity, the rest of it is lost. Limit and
+    /** Receives exactly one input report into buffer, report id byte first
+        (0 for devices that do not number their reports, as in writes); a
+        longer report is cut to capacity, the rest of it is lost. Limit and
         stop events as for writeReport(). */
     virtual HidIoResult readReport(std::uint8_t* buffer, std::size_t capacity,
                                    std::uint32_t timeoutMs,

@@ -101,7 +101,8 @@ struct Direction
 };
 } // namespace
 
-bool parseHidReportDescriptor(const std::uint8_t* data, std::size_t length, HidCapabilities& out)
+bool parseHidReportDescriptor(const std::uint8_t* data, std::size_t length, HidCapabilities& out,
+                              bool* numberedReports)
 {
     out = HidCapabilities{};
     if (data == nullptr)
@@ -117,6 +118,7 @@ bool parseHidReportDescriptor(const std::uint8_t* data, std::size_t length, HidC
     std::uint32_t usage = 0;
     bool usageExtended = false;
     bool complete = true;
+    bool anyReportId = false;
 
     std::size_t at = 0;
     while (at < length)
@@ -152,7 +154,10 @@ bool parseHidReportDescriptor(const std::uint8_t* data, std::size_t length, HidC
             {
                 case usagePageTag: global.usagePage = value; break;
                 case reportSizeTag: global.reportSize = value; break;
-                case reportIdTag: global.reportId = static_cast<std::uint8_t>(value); break;
+                case reportIdTag:
+                    global.reportId = static_cast<std::uint8_t>(value);
+                    anyReportId = true;
+                    break;
                 case reportCountTag: global.reportCount = value; break;
                 case pushTag:
                     if (stackDepth < stack.size())
@@ -211,6 +216,8 @@ bool parseHidReportDescriptor(const std::uint8_t* data, std::size_t length, HidC
     out.featureReportLength = feature.byteLength();
     out.inputReportId = input.firstControlId();
     out.outputReportId = output.firstControlId();
+    if (numberedReports != nullptr)
+        *numberedReports = anyReportId;
     return complete;
 }
 } // namespace platform

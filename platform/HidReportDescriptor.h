@@ -15,6 +15,9 @@
 namespace platform
 {
 /** Parses a report descriptor. Returns false (and leaves out as far as it
-    got) when an item runs past the end; lengths above 0xFFFF are clamped. */
-bool parseHidReportDescriptor(const std::uint8_t* data, std::size_t length, HidCapabilities& out);
+    got) when an item runs past the end; lengths above 0xFFFF are clamped.
+    numberedReports, when given, tells whether any Report ID item occurs: only
+    then does the device put a report id byte before its reports. */
+bool parseHidReportDescriptor(const std::uint8_t* data, std::size_t length, HidCapabilities& out,
+                              bool* numberedReports = nullptr);
 } // namespace platform

@@ -32,7 +32,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/file.h>
@@ -244,13 +246,36 @@ udev_device* hidrawDeviceFor(udev* u, const std::string& path)
     return udev_device_new_from_subsystem_sysname(u, "hidraw", name.c_str());
 }
 
+/** The report descriptor of an open hidraw node. */
+int readReportDescriptor(int fd, std::vector<std::uint8_t>& out)
+{
+    int size = 0;
+    if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0)
+        return errno;
+    if (size < 0 || size > HID_MAX_DESCRIPTOR_SIZE)
+        return EPROTO;
+    auto descriptor = std::make_unique<hidraw_report_descriptor>();
+    descriptor->size = static_cast<std::uint32_t>(size);
+    if (::ioctl(fd, HIDIOCGRDESC, descriptor.get()) < 0)
+        return errno;
+    // The answer's own size field is device side too: never past the buffer.
+    const std::size_t bytes = std::min<std::size_t>(descriptor->size, static_cast<std::size_t>(size));
+    out.assign(descriptor->value, descriptor->value + bytes);
+    return 0;
+}
+
 // ----------------------------------------------------------------------------
 // Handles
 
 class LinuxHidHandle final : public HidHandle
 {
 public:
-    LinuxHidHandle(int descriptor, std::string p) : fd(descriptor), openedPath(std::move(p)) {}
+    /** unnumbered: the device uses no report ids, so hidraw hands its input
+        reports over without the id byte that every caller expects first. */
+    LinuxHidHandle(int descriptor, std::string p, bool unnumberedReports)
+        : fd(descriptor), openedPath(std::move(p)), unnumbered(unnumberedReports)
+    {
+    }
     ~LinuxHidHandle() override { close(); }
 
     const std::string& path() const override { return openedPath; }
@@ -285,7 +310,7 @@ public:
             return fail(error, errno);
         if (error != nullptr)
             *error = 0;
-        return std::make_shared<LinuxHidHandle>(copy, openedPath);
+        return std::make_shared<LinuxHidHandle>(copy, openedPath, unnumbered);
     }
 
     int getAttributes(HidAttributes& out) override
@@ -305,20 +330,11 @@ public:
         Use use(*this);
         if (!use)
             return EBADF;
-        int size = 0;
-        if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0)
-            return errno;
-        if (size < 0 || size > HID_MAX_DESCRIPTOR_SIZE)
-            return EPROTO;
-        hidraw_report_descriptor descriptor{};
-        descriptor.size = static_cast<std::uint32_t>(size);
-        if (::ioctl(fd, HIDIOCGRDESC, &descriptor) < 0)
-            return errno;
-        // The answer's own size field is device side too: never past the buffer.
-        const std::size_t bytes = descriptor.size < static_cast<std::uint32_t>(size) ? descriptor.size
-                                                                                     : static_cast<std::size_t>(size);
+        std::vector<std::uint8_t> descriptor;
+        if (const int e = readReportDescriptor(fd, descriptor))
+            return e;
         HidCapabilities caps;
-        parseHidReportDescriptor(descriptor.value, bytes, caps);
+        parseHidReportDescriptor(descriptor.data(), descriptor.size(), caps);
         out = caps;
         return 0;
     }
@@ -411,12 +427,27 @@ public:
             return failed(EBADF);
         if (buffer == nullptr || capacity == 0 || !stopsValid(stopEvents, stopCount))
             return failed(EINVAL);
+        // Reports without a number get the id byte 0 in front, as everywhere
+        // else; a buffer of one byte still takes (and drops) the report.
+        std::uint8_t scratch[1];
+        std::uint8_t* target = buffer;
+        std::size_t room = capacity;
+        if (unnumbered)
+        {
+            target = capacity > 1 ? buffer + 1 : scratch;
+            room = capacity > 1 ? capacity - 1 : 1;
+        }
         const Deadline deadline(timeoutMs);
         for (;;)
         {
-            const ssize_t n = ::read(fd, buffer, capacity);
-            if (n > 0)
+            const ssize_t n = ::read(fd, target, room);
+            if (n > 0 && !unnumbered)
                 return done(static_cast<std::size_t>(n));
+            if (n > 0)
+            {
+                buffer[0] = 0;
+                return done(target == scratch ? 1 : static_cast<std::size_t>(n) + 1);
+            }
             if (n == 0)
                 return failed(ENODEV);
             if (errno == EINTR)
@@ -605,6 +636,7 @@ private:
     bool closed = false;
     int fd;
     const std::string openedPath;
+    const bool unnumbered;
     Event wake{ Event::Reset::manual };  // signalled by close() to end waits
 };
 
@@ -715,9 +747,18 @@ public:
             ::close(fd);
             return fail(error, e);
         }
+        // Whether reports carry an id byte is fixed by the descriptor; without
+        // one to read, reports are passed on as they come.
+        std::vector<std::uint8_t> descriptor;
+        bool numbered = true;
+        if (readReportDescriptor(fd, descriptor) == 0)
+        {
+            HidCapabilities caps;
+            parseHidReportDescriptor(descriptor.data(), descriptor.size(), caps, &numbered);
+        }
         if (error != nullptr)
             *error = 0;
-        return std::make_shared<LinuxHidHandle>(fd, path);
+        return std::make_shared<LinuxHidHandle>(fd, path, !numbered);
     }
 
     std::unique_ptr<HidMonitor> startMonitor(HidMonitorCallback callback, int* error) override

@@ -19,7 +19,8 @@ stage() { printf '\n==== %s ====\n' "$*"; }
 stage "debug build"
 bash scripts/build.sh build/debug -DCMAKE_BUILD_TYPE=Debug
 stage "debug tests"
-ctest --test-dir build/debug -j "$jobs"
+ctest --test-dir build/debug -j "$jobs" 2>&1 | tee build/debug-ctest.log
+[ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
 
 stage "address and undefined-behaviour sanitizer build"
 bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=address,undefined \
@@ -36,6 +37,10 @@ for extra in scripts/test.d/*.sh; do
     source "$extra"
 done
 
-# The summary of the main run, last, for whoever reads only the end.
+# The count of the main run, last, for whoever reads only the end. Every
+# stage above must have passed to get here.
 stage "summary"
-ctest --test-dir build/debug -j "$jobs" 2>&1 | tail -n 3
+total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/debug-ctest.log | tail -n 1)
+failed=$(sed -n 's/.* \([0-9]*\) tests failed out of .*/\1/p' build/debug-ctest.log | tail -n 1)
+skipped=$(grep -c '(Skipped)' build/debug-ctest.log || true)
+echo "tests: $(( total - failed - skipped )) passed, $failed failed, $skipped skipped"

@@ -7,7 +7,9 @@
 // device's side, and shares no code with the host's transport: a mistake in
 // one shows up as a disagreement with the other. What the interface notices
 // about the host's reports (padding that is not 0xEE, a frame that does not
-// start with 0x10, a length out of range) is collected as errors.
+// start with 0x10, a length too small for a primitive) is collected as
+// errors. The module takes frames of any 16-bit length: the host's block
+// answers are longer than the frames it accepts itself.
 //
 // Mails that arrive are handed to a mail handler (the module behind the
 // interface); mails go out through sendMail(), from any thread.

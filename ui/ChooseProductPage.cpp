@@ -13,7 +13,27 @@ const juce::Colour background { 0xFFEFEFEF };
 const juce::Colour cardOutline { 0xFFD9D9D9 };
 const juce::Colour nameStrip { 0xFF8C8C8C };
 constexpr int nameStripHeight = 26;
+
+/** Height of the wireless button as a part of the page's height, and of its text in the button. */
+constexpr float wirelessButtonHeight = 0.07f;
+constexpr float wirelessButtonWidth = 0.4f;
+constexpr float wirelessTextFactor = 0.7f;
 } // namespace
+
+ChooseProductPage::TextLinkButton::TextLinkButton (const juce::String& text) : juce::Button (text)
+{
+    setButtonText (text);
+    setTitle (text);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+void ChooseProductPage::TextLinkButton::paintButton (juce::Graphics& g, bool, bool down)
+{
+    const auto area = getLocalBounds().toFloat();
+    g.setColour (down ? PageColours::pressedGold : PageColours::gold);
+    g.setFont (pageFont (TextStyle::medium, wirelessTextFactor, area));
+    g.drawFittedText (getButtonText(), getLocalBounds(), juce::Justification::centred, 1, 0.0f);
+}
 
 ChooseProductPage::ChooseProductPage() : Page (PageIds::chooseProduct)
 {
@@ -26,6 +46,9 @@ ChooseProductPage::ChooseProductPage() : Page (PageIds::chooseProduct)
         if (picture != nullptr)
             addAndMakeVisible (picture);
     }
+
+    addAndMakeVisible (wirelessButton);
+    wirelessButton.onClick = [this] { chooseWireless(); };
 }
 
 ChooseProductPage::~ChooseProductPage() = default;
@@ -71,6 +94,17 @@ void ChooseProductPage::resized()
         if (box.getWidth() > 0.0f && box.getHeight() > 0.0f)
             picture->setTransformToFit (box, juce::RectanglePlacement::centred);
     }
+
+    // The wireless button sits centred in the free band below the cards.
+    float cardsBottom = 0.0f;
+
+    for (auto& item : flexBox.items)
+        cardsBottom = juce::jmax (cardsBottom, item.currentBounds.getBottom() + item.margin.bottom);
+
+    const auto bandCentre = (cardsBottom + (float) getHeight()) * 0.5f;
+    wirelessButton.setBounds (relativeArea (0.0f, 0.0f, wirelessButtonWidth, wirelessButtonHeight)
+                                  .withCentre ({ (float) getWidth() * 0.5f, bandCentre })
+                                  .toNearestInt());
 
     Page::resized();
 }
@@ -131,4 +165,13 @@ void ChooseProductPage::mouseUp (const juce::MouseEvent& event)
     pageManager->forceInstall = event.mods.isAltDown();
     pageManager->reinstallRequired = false;
     pageManager->showPage (PageIds::startProduct);
+}
+
+void ChooseProductPage::chooseWireless()
+{
+    auto* pageManager = PageManager::getInstance();
+    pageManager->setProductName (wirelessProductName());
+    pageManager->forceInstall = false;
+    pageManager->reinstallRequired = false;
+    pageManager->showPage (PageIds::connectRTXProduct);
 }

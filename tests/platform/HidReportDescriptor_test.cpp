@@ -103,3 +103,18 @@ TEST(HidReportDescriptor, OnlyTheFirstTopLevelCollectionNamesThePage)
     EXPECT_EQ(caps.usagePage, 0xFF58);
     EXPECT_EQ(caps.usage, 2);
 }
+
+TEST(HidReportDescriptor, TellsWhetherReportsAreNumbered)
+{
+    // hidraw puts an id byte before input reports only for numbered ones.
+    const std::uint8_t numberedBytes[] = { 0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01,
+                                           0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0xC0 };
+    const std::uint8_t plainBytes[] = { 0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
+                                        0x75, 0x08, 0x95, 0x85, 0x81, 0x02, 0xC0 };  // 0x85 only as data
+    HidCapabilities caps;
+    bool numbered = false;
+    platform::parseHidReportDescriptor(numberedBytes, sizeof numberedBytes, caps, &numbered);
+    EXPECT_TRUE(numbered);
+    platform::parseHidReportDescriptor(plainBytes, sizeof plainBytes, caps, &numbered);
+    EXPECT_FALSE(numbered);
+}

@@ -132,9 +132,8 @@ TEST (PageFlow, idsWithoutAPageLeaveTheShownPageInPlace)
     PageHost host;
     auto* home = settleOn (PageIds::home);
 
-    // Pages that the program does not have yet, and numbers outside the table.
-    for (int id : { PageIds::connectRTXProduct, PageIds::versionRTXProduct, PageIds::updatingRTXProduct,
-                    PageIds::updateCompleteRTXProduct, PageIds::rtxFirmwareIsUpToDate, -1, 13 })
+    // Numbers outside the page table.
+    for (int id : { -1, 13, 1000 })
     {
         SCOPED_TRACE (id);
         pages().showPage (id);

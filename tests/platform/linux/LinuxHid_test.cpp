@@ -256,3 +256,26 @@ TEST_F(LinuxHidTest, MonitorSeesPresentInterfacesThenHotPlug)
     EXPECT_EQ(log.events[3].second.path, plugged.hidrawNode);
     EXPECT_EQ(log.events[3].second.productId, 0x0042) << "a removal carries what was known at arrival";
 }
+
+TEST_F(LinuxHidTest, ReportsOfADeviceWithoutReportIdsGetTheIdByte0InFront)
+{
+    auto wired = radioModule();
+    wired.reportDescriptor = emulated::vendorDescriptor(0xFF00, 0, 9, 0, 64);  // no report ids
+    auto& device = bed.add(wired);
+    auto handle = open(device);
+    ASSERT_NE(handle, nullptr);
+
+    // hidraw hands over such reports without an id byte: 9 bytes here.
+    const std::vector<std::uint8_t> data = { 'V', 1, 2, 3, 4, 5, 6, 7, 8 };
+    bed.sendReport(device, data);
+    std::uint8_t in[10] = {};
+    auto r = handle->readReport(in, sizeof in, 1000);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.bytes, 10u);
+    EXPECT_EQ(std::vector<std::uint8_t>(in, in + 10), (std::vector<std::uint8_t>{ 0, 'V', 1, 2, 3, 4, 5, 6, 7, 8 }));
+
+    // Writes carry the id byte 0 in both cases, and it goes out as given.
+    const std::uint8_t out[] = { 0, 'R' };
+    ASSERT_TRUE(handle->writeReport(out, sizeof out, 1000).ok());
+    EXPECT_EQ(bed.readWritten(device, 2), (std::vector<std::uint8_t>{ 0, 'R' }));
+}

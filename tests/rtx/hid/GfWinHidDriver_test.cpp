@@ -288,6 +288,44 @@ TEST_F(DriverTest, FramesAreRebuiltFromReportsAndBadHeadsAreDropped)
     }
 }
 
+TEST_F(DriverTest, ReportsTooShortForAFrameHeadStillCarryWholeFrames)
+{
+    // Two frame bytes per report: the length of a frame arrives in its second report.
+    Radio::Options o;
+    o.reportLength = 3;
+    auto module = std::make_shared<Radio>(o);
+    bus.plug(module);
+    startFramework();
+    ASSERT_TRUE(waitForDevice());
+
+    module->sendMail(1, testMail(5));
+    ASSERT_TRUE(waitForMails(1));
+    EXPECT_EQ(receivedMails().at(0).mail, testMail(5));
+    module->pushInputReport(std::vector<std::uint8_t>{ kInputId, 0x10, 0x04 });
+    module->pushInputReport(std::vector<std::uint8_t>{ kInputId, 0x06, 0x00 });
+    module->sendMail(1, testMail(0, kOtherPrimitive));
+    ASSERT_TRUE(waitForMails(2));
+    EXPECT_EQ(traceStartingWith("Bad "), std::vector<std::string>{ "Bad RX size 1030" });
+
+    sendMail(testMail(3));
+    ASSERT_TRUE(waitForReports(*module, 6));  // a frame of 11 bytes, 2 per report
+    EXPECT_TRUE(module->errors().empty()) << module->errors().front();
+    ASSERT_EQ(module->framesReceived().size(), 1u);
+}
+
+TEST_F(DriverTest, AnInterfaceWhoseOutputReportsCarryNoFrameByteSendsNothing)
+{
+    Radio::Options o;
+    o.reportLength = 1;
+    auto module = std::make_shared<Radio>(o);
+    bus.plug(module);
+    startFramework();
+    ASSERT_TRUE(waitForDevice());
+    sendMail(testMail(3));  // returns: nothing to slice the frame into
+    EventHost::pumpFor(20);
+    EXPECT_TRUE(module->outputReports().empty());
+}
+
 TEST_F(DriverTest, AFrameCompletedWhileAnotherDriverIsActiveIsDropped)
 {
     static GfDriverClass other = { { GF_BASE_DRIVER, GF_DRIVER_BASE_VERSION, sizeof(GfDriverClass), "OtherDriver", 0x100,
@@ -508,23 +546,23 @@ TEST_F(DriverTest, AnEventThatFindsNoRoomWhileTheDriverEndsIsDroppedWithALine)
 {
     startFramework();
     ASSERT_TRUE(EventHost::pumpUntil([] { return std::count(states().begin(), states().end(), 2u) >= 2; }));
-    std::atomic<int> reported{ 0 };
-    std::thread detector([&] {
-        for (std::uint16_t i = 0; i < 17; ++i)
-        {
-            const HidNotInfo info = { i, 0x0BAD, 0, 0 };
-            WinHidDetectorCallback(DEVICE_EVENT_OPEN_FAILED, nullptr, &info);
-            ++reported;
-        }
-    });
+    for (std::uint16_t i = 0; i < WINHID_EVENT_RING_SIZE; ++i)
+    {
+        const HidNotInfo info = { i, 0x0BAD, 0, 0 };
+        WinHidDetectorCallback(DEVICE_EVENT_OPEN_FAILED, nullptr, &info);
+    }
+    // The watcher's report of this module finds the ring full and waits.
+    auto module = radio();
+    bus.plug(module);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (reported.load() < 16 && std::chrono::steady_clock::now() < end)
+    while (module->openHandleCount() == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     GfShutdown();
-    detector.join();
-    EXPECT_EQ(traceStartingWith("HID device error").size(), 16u) << "the ring is handled at the end";
-    EXPECT_TRUE(traced("WinHid: event ring full, event 3 dropped"));
+    EXPECT_EQ(traceStartingWith("HID device error").size(), WINHID_EVENT_RING_SIZE) << "the ring is handled at the end";
+    EXPECT_TRUE(traced("WinHid: event ring full, event 1 dropped"));
+    EXPECT_EQ(module->openHandleCount(), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -188,10 +188,14 @@ inline void keepMail(GfClassDescriptor*, const std::uint8_t* mail, std::uint16_t
 /** Primitives the recording component handles. */
 constexpr std::uint16_t kTestPrimitive = 0x4F0C;
 constexpr std::uint16_t kOtherPrimitive = 0xF067;
+constexpr std::uint16_t kAnswerPrimitive = 0x4F11;  // the module's confirmation of a feature request
 
 inline GfComponentClass& recordingComponent()
 {
-    static const GfMailHandlerEntry table[] = { { kTestPrimitive, &keepMail }, { kOtherPrimitive, &keepMail }, { 0, nullptr } };
+    static const GfMailHandlerEntry table[] = { { kTestPrimitive, &keepMail },
+                                                  { kOtherPrimitive, &keepMail },
+                                                  { kAnswerPrimitive, &keepMail },
+                                                  { 0, nullptr } };
     static GfComponentClass component = {
         { GF_BASE_COMPONENT, GF_COMPONENT_BASE_VERSION, sizeof(GfComponentClass), "HidTestComponent", 0x100,
           sizeof(GfComponentClass), nullptr, nullptr, 3, { nullptr, nullptr } },
@@ -210,9 +214,9 @@ inline std::vector<std::uint32_t>& states()
 
 inline void recordState(std::uint32_t state) { states().push_back(state); }
 
-/** A simulated bus as the program's backend, every capture emptied, the
-    framework's hooks pointed here and put back afterwards. */
-class SimulatedBusTest : public ::testing::Test
+/** Every capture emptied, the framework's hooks pointed here and put back
+    afterwards; the driver's settings restored. */
+class HooksTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -252,15 +256,7 @@ protected:
         EXPECT_EQ(HidIoLiveReports(), liveReportsBefore) << "report buffers left behind";
     }
 
-    platform::SimulatedHidBus bus;
-    platform::ScopedHidBackend useBus{ bus };
-    std::uint32_t liveReportsBefore = 0;
-};
-
-/** Starts the framework with the transport driver and the recording component. */
-class TransportTest : public SimulatedBusTest
-{
-protected:
+    /** Starts the framework with the transport driver and the recording component. */
     void startFramework()
     {
         GfSetRegistry(registry);
@@ -268,16 +264,27 @@ protected:
     }
 
     /** Pumps until the driver has a device and the framework runs. */
-    bool waitForDevice()
+    static bool waitForDevice()
     {
         return EventHost::pumpUntil([] { return GfActiveDriver() == &GfWinHidDriver && GfState() == GF_STATE_RUNNING; });
     }
 
-    bool waitForNoDevice()
+    static bool waitForNoDevice()
     {
         return EventHost::pumpUntil([] { return GfActiveDriver() == nullptr; });
     }
 
+    std::uint32_t liveReportsBefore = 0;
     GfClassDescriptor* const registry[3] = { &GfWinHidDriver.common, &recordingComponent().common, nullptr };
 };
+
+/** The same with a simulated bus as the program's backend. */
+class SimulatedBusTest : public HooksTest
+{
+protected:
+    platform::SimulatedHidBus bus;
+    platform::ScopedHidBackend useBus{ bus };
+};
+
+using TransportTest = SimulatedBusTest;
 } // namespace hidtest

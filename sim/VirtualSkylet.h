@@ -1,0 +1,112 @@
+#pragma once
+// A virtual Skylet: a radio module with one wireless unit that runs an older
+// build of the Skylet firmware, as the tests and the demo need it. It answers
+// the module's firmware version query itself and leaves the firmware-update
+// mails to a VirtualRadioModule, whose unit expects exactly the image that the
+// given .fwu container holds for the bank it accepts, and checks every byte
+// and checksum it is served against it.
+//
+// The container is read here from the file format's description, not with
+// the host's reader, so that a mistake in one shows up against the other.
+//
+// Mails go in through receiveFromHost() and come out through the sender,
+// from inside receiveFromHost() or the spontaneous events. All members may be
+// called from any thread; calls are serialised inside.
+#include "sim/VirtualRadioHidInterface.h"
+#include "sim/VirtualRadioModule.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim
+{
+/** One image of a .fwu container: the flash bank it is built for and its ranges. */
+struct FwuBankImage
+{
+    bool valid = false;                 // header and every range record read and checked
+    std::uint32_t deviceId = 0;
+    std::uint32_t start = 0;
+    std::uint32_t size = 0;
+    VirtualRadioModule::LinkDate linkDate{};
+    std::vector<VirtualRadioModule::ImageRange> ranges;
+};
+
+/** Reads the "lo" (hi false) or "hi" image of a container; valid is false
+    when the container is short, lacks its magic or fails a checksum. */
+FwuBankImage readFwuBank(const std::uint8_t* container, std::size_t size, bool hi);
+
+class VirtualSkylet final
+{
+public:
+    struct Options
+    {
+        std::uint16_t runningVersion = 0x115;   // what the version query answers before an update
+        std::uint16_t updatedVersion = 0x116;   // ... and once the unit holds the offered image
+        VirtualRadioModule::LinkDate runningBuild{ { 0x23, 0x06, 0x01, 0x12, 0x00 } };
+        bool acceptsHiBank = true;              // the unit runs from lo and accepts the hi image
+        std::uint16_t deviceNr = 0;             // the module's own unit
+        VirtualRadioModule::Faults faults;
+    };
+
+    using Sender = VirtualRadioModule::Sender;
+
+    VirtualSkylet(const std::uint8_t* container, std::size_t size, const Options& options);
+    VirtualSkylet(const std::uint8_t* container, std::size_t size) : VirtualSkylet(container, size, Options{}) {}
+
+    /** Where the module's mails go. Set before the first mail. */
+    void setSender(Sender sender);
+
+    /** A mail from the host (task id and mail as framed). */
+    void receiveFromHost(std::uint8_t taskId, const std::uint8_t* mail, std::size_t length);
+
+    /** The unit comes or goes. */
+    void setUnitPresent(bool present);
+
+    /** The version word the query answers now. */
+    std::uint16_t firmwareVersion() const;
+
+    /** Whether the container held a usable image for the unit's bank. */
+    bool imageValid() const { return image.valid; }
+
+    // Observations
+    int completedUpdates() const;
+    std::size_t blocksServed() const;
+    std::size_t checksumsChecked() const;
+    bool holdsExpectedImage() const;
+    int versionQueries() const;
+    /** Problems seen by the module, and mails it could not make sense of. */
+    std::vector<std::string> errors() const;
+
+    /** The test code that asks for the firmware version. */
+    static constexpr std::uint16_t versionTestCode = 0x16;
+
+private:
+    void sendPending();
+
+    const Options options;
+    const FwuBankImage image;
+    mutable std::recursive_mutex lock;  // the sender may be called with it held
+    VirtualRadioModule module;
+    Sender send;
+    int queries = 0;
+    std::vector<std::string> problems;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VirtualSkylet)
+};
+
+/** A virtual Skylet behind the radio module's HID interface: plug `hid` into a
+    simulated bus. The interface hands every whole frame to the Skylet, whose
+    mails go back to the host as input reports. */
+struct VirtualSkyletOnHid
+{
+    std::shared_ptr<VirtualSkylet> skylet;
+    std::shared_ptr<VirtualRadioHidInterface> hid;
+};
+
+VirtualSkyletOnHid makeVirtualSkyletOnHid(const std::uint8_t* container, std::size_t size,
+                                          const VirtualSkylet::Options& options = {},
+                                          const VirtualRadioHidInterface::Options& hidOptions = {});
+} // namespace sim

@@ -1,0 +1,164 @@
+#pragma once
+// Helpers for the wireless tests: a temporary directory of the test's own,
+// a listener that writes down what it is told, trace capture, and pumping the
+// message loop.
+#include "rtx/gf/GfTrace.h"
+#include "wireless/RTXDeviceManager.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace wirelesstest
+{
+namespace fs = std::filesystem;
+
+/** Points TMPDIR at a fresh directory for the scope (optionally below a
+    subfolder with the given name) and removes it afterwards. */
+class TempDirScope final
+{
+public:
+    explicit TempDirScope (const std::string& subfolder = {})
+    {
+        if (const char* v = std::getenv ("TMPDIR"))
+            saved = v, hadSaved = true;
+        root = fs::path (::testing::TempDir())
+               / ("wireless-" + std::to_string (::getpid()) + "-"
+                  + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all (root);
+        dir = subfolder.empty() ? root : root / fs::u8path (subfolder);
+        fs::create_directories (dir);
+        setenv ("TMPDIR", dir.c_str(), 1);
+    }
+
+    ~TempDirScope()
+    {
+        if (hadSaved)
+            setenv ("TMPDIR", saved.c_str(), 1);
+        else
+            unsetenv ("TMPDIR");
+        std::error_code ignored;
+        fs::remove_all (root, ignored);
+    }
+
+    fs::path dir;
+
+private:
+    fs::path root;
+    std::string saved;
+    bool hadSaved = false;
+};
+
+/** Writes down every call as text: "connected 1", "progress 40", "complete". */
+class Recorder final : public RTXDeviceManagerListener
+{
+public:
+    explicit Recorder (std::string name = {}) : prefix (std::move (name)) {}
+
+    void rtxConnectionChanged (bool connected) override { note ("connected " + std::to_string (connected ? 1 : 0)); }
+    void rtxProgressChanged (int percent) override { note ("progress " + std::to_string (percent)); }
+    void rtxUpdateComplete() override { note ("complete"); }
+
+    std::vector<std::string> calls;
+    /** Every call is also written here, when set (for the order among several recorders). */
+    std::vector<std::string>* shared = nullptr;
+    /** Runs after every call, inside it. */
+    std::function<void()> after;
+
+    bool has (const std::string& call) const { return std::find (calls.begin(), calls.end(), call) != calls.end(); }
+    std::vector<int> progress() const
+    {
+        std::vector<int> values;
+        for (const auto& c : calls)
+            if (c.rfind ("progress ", 0) == 0)
+                values.push_back (std::stoi (c.substr (9)));
+        return values;
+    }
+
+private:
+    void note (const std::string& call)
+    {
+        calls.push_back (call);
+        if (shared != nullptr)
+            shared->push_back (prefix + call);
+        if (after)
+            after();
+    }
+
+    std::string prefix;
+};
+
+/** Catches the trace lines of the radio side for the scope (any thread). */
+class TraceCapture final
+{
+public:
+    TraceCapture()
+    {
+        current() = this;
+        previous = GfTraceSink;
+        GfTraceSink = &TraceCapture::sink;
+    }
+    ~TraceCapture()
+    {
+        GfTraceSink = previous;
+        current() = nullptr;
+    }
+
+    bool contains (const std::string& text) const
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        for (const auto& line : lines)
+            if (line.find (text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    static TraceCapture*& current()
+    {
+        static TraceCapture* instance = nullptr;
+        return instance;
+    }
+    static void sink (const char* text, std::size_t length)
+    {
+        if (std::getenv ("VARNOK_TRACE_ECHO") != nullptr)
+            std::fwrite (text, 1, length, stderr);
+        if (auto* self = current())
+        {
+            const std::lock_guard<std::mutex> hold (self->lock);
+            self->lines.emplace_back (text, length);
+        }
+    }
+
+    mutable std::mutex lock;
+    std::vector<std::string> lines;
+    GfTraceSinkFn previous;
+};
+
+/** Runs the message loop until the condition holds or the time is up. */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    return true;
+}
+
+/** Runs the message loop for a while. */
+inline void pumpFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace wirelesstest

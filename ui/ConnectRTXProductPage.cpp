@@ -1,0 +1,87 @@
+#include "ui/ConnectRTXProductPage.h"
+
+#include "style/ProductPictures.h"
+#include "ui/PageIds.h"
+#include "ui/PageManager.h"
+#include "wireless/RTXDeviceManager.h"
+
+ConnectRTXProductPage::ConnectRTXProductPage()
+    : Page (PageIds::connectRTXProduct),
+      picture (productPicture (PageManager::getInstance()->getProductName(), true))
+{
+    auto* manager = RTXDeviceManager::getInstance();
+    manager->startDeviceThread();
+    manager->addListener (this);
+
+    addAndMakeVisible (arrowButton);
+    addAndMakeVisible (homeButton);
+    arrowButton.addListener (this);
+    homeButton.addListener (this);
+    arrowButton.setEnabled (false);
+
+    if (picture != nullptr)
+        addAndMakeVisible (*picture);
+}
+
+ConnectRTXProductPage::~ConnectRTXProductPage()
+{
+    if (auto* manager = RTXDeviceManager::getInstanceWithoutCreating())
+        manager->removeListener (this);
+
+    arrowButton.removeListener (this);
+    homeButton.removeListener (this);
+}
+
+PageTexts ConnectRTXProductPage::getTexts() const
+{
+    const auto& productName = PageManager::getInstance()->getProductName();
+
+    PageTexts texts;
+    texts.heading = " " + productName + " Firmware Easy Update";
+    texts.lines.add ({ "Connect " + productName + " interface to your computer", { 0.0f, 0.68f, 1.0f, 0.045f },
+                       TextStyle::heavy, 1.5f, juce::Justification::centred, 1 });
+    return texts;
+}
+
+void ConnectRTXProductPage::paint (juce::Graphics& g)
+{
+    const auto texts = getTexts();
+    g.fillAll (PageColours::white);
+    drawHeading (g, texts.heading);
+    drawPageLines (g, *this, texts);
+}
+
+void ConnectRTXProductPage::resized()
+{
+    if (picture != nullptr)
+        placeProductPicture (*picture);
+
+    Page::resized();
+}
+
+void ConnectRTXProductPage::buttonClicked (juce::Button* button)
+{
+    auto* manager = RTXDeviceManager::getInstance();
+
+    if (button == &homeButton)
+    {
+        manager->stopDeviceThread();
+        PageManager::getInstance()->showPage (PageIds::chooseProduct);
+    }
+    else if (button == &arrowButton)
+    {
+        // Only equality counts: a module newer than the carried firmware is
+        // offered the carried one as well.
+        const auto upToDate = manager->getFirmwareVersion() == manager->getLatestVersion();
+        PageManager::getInstance()->showPage (upToDate ? PageIds::rtxFirmwareIsUpToDate : PageIds::versionRTXProduct);
+    }
+}
+
+void ConnectRTXProductPage::rtxConnectionChanged (bool connected)
+{
+    if (connected && notifiedOnce)
+        spinner.animateRotation (&arrowButton, 0.0f, juce::MathConstants<float>::twoPi, 0.4);
+
+    notifiedOnce = true;
+    arrowButton.setEnabled (connected);
+}

@@ -1,0 +1,63 @@
+#include "ui/UpdateCompleteRTXProductPage.h"
+
+#include "style/ProductPictures.h"
+#include "ui/PageIds.h"
+#include "ui/PageManager.h"
+#include "ui/catalogue/ProductCatalogue.h"
+#include "wireless/RTXDeviceManager.h"
+
+UpdateCompleteRTXProductPage::UpdateCompleteRTXProductPage()
+    : Page (PageIds::updateCompleteRTXProduct),
+      picture (productPicture (PageManager::getInstance()->getProductName(), false))
+{
+    addAndMakeVisible (homeButton);
+    homeButton.addListener (this);
+
+    if (picture != nullptr)
+        addAndMakeVisible (*picture);
+}
+
+UpdateCompleteRTXProductPage::~UpdateCompleteRTXProductPage()
+{
+    homeButton.removeListener (this);
+}
+
+PageTexts UpdateCompleteRTXProductPage::getTexts() const
+{
+    const auto& productName = PageManager::getInstance()->getProductName();
+
+    PageTexts texts;
+    texts.heading = " " + productName + " Firmware Easy Update";
+    texts.lines.add ({ "Firmware update is now complete", { 0.0f, 0.6f, 1.0f, 0.05f }, TextStyle::heavy, 1.5f,
+                       juce::Justification::centred, 1 });
+    texts.lines.add ({ "Your " + productName + " is running the firmware version "
+                           + formatVersionWord (RTXDeviceManager::getInstance()->getLatestVersion()),
+                       { 0.0f, 0.7f, 1.0f, 0.066f }, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
+    return texts;
+}
+
+void UpdateCompleteRTXProductPage::paint (juce::Graphics& g)
+{
+    const auto texts = getTexts();
+    g.fillAll (PageColours::white);
+    drawHeading (g, texts.heading);
+    drawPageLines (g, *this, texts);
+}
+
+void UpdateCompleteRTXProductPage::resized()
+{
+    Page::resized();
+    homeButton.setBoundsRelative (0.45f, 0.85f, 0.1f, 0.1f);
+
+    if (picture != nullptr)
+        placeProductPicture (*picture);
+}
+
+void UpdateCompleteRTXProductPage::buttonClicked (juce::Button* button)
+{
+    if (button != &homeButton)
+        return;
+
+    RTXDeviceManager::getInstance()->stopDeviceThread();
+    PageManager::getInstance()->showPage (PageIds::chooseProduct);
+}

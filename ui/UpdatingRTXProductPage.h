@@ -1,0 +1,36 @@
+#pragma once
+// The wireless updating page: starts the update as soon as it is built and
+// shows how far the unit has got. The spinner turns until the first
+// percentage above zero arrives; the unit's completion leads to the
+// update-complete page, a disconnection back to the connect page.
+#include "style/ProgressWidget.h"
+#include "ui/Page.h"
+#include "ui/PageText.h"
+#include "wireless/RTXDeviceManagerListener.h"
+
+class UpdatingRTXProductPage final : public Page,
+                                     public RTXDeviceManagerListener
+{
+public:
+    UpdatingRTXProductPage();
+    ~UpdatingRTXProductPage() override;
+
+    /** What the page says, as paint draws it. */
+    PageTexts getTexts() const;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void rtxConnectionChanged (bool connected) override;
+    void rtxProgressChanged (int percent) override;
+    void rtxUpdateComplete() override;
+
+    juce::Drawable* getPicture() const noexcept { return picture.get(); }
+    const ProgressWidget& getProgressWidget() const noexcept { return progressWidget; }
+
+private:
+    std::unique_ptr<juce::Drawable> picture;
+    ProgressWidget progressWidget;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdatingRTXProductPage)
+};

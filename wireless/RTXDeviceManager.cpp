@@ -1,0 +1,301 @@
+#include "wireless/RTXDeviceManager.h"
+
+#include "platform/PrivateTempDir.h"
+#include "resources/FwuImages.h"
+#include "resources/WirelessVersion.h"
+#include "rtx/fwu/GfFwu.h"
+#include "rtx/gf/GfTimer.h"
+#include "wireless/RTXHidDeviceThread.h"
+#include "wireless/TarnUpdater.h"
+
+#include <limits>
+
+JUCE_IMPLEMENT_SINGLETON (RTXDeviceManager)
+
+std::atomic<RTXDeviceManager*> RTXDeviceManager::hookTarget { nullptr };
+
+namespace
+{
+constexpr int imageWriteBufferBytes = 8192;
+} // namespace
+
+//==============================================================================
+RTXDeviceManager::RTXDeviceManager()
+    : latestVersion (readLatestVersion()),
+      frameworkRegistry (rtxProgramRegistry())
+{
+    hookTarget.store (this);
+
+    // Folders of earlier runs that ended without cleaning up; only this
+    // user's, only ours, only of processes that are gone.
+    platform::removeStalePrivateTempDirectories (imageDirectoryPrefix);
+    imageDirectory = platform::createPrivateTempDirectory (imageDirectoryPrefix);
+
+    if (imageDirectory.empty())
+        return;
+
+    const auto folder = juce::File (juce::String::fromUTF8 (imageDirectory.c_str()));
+    // The temporary-file objects delete their files when they go; the names
+    // need no randomness inside a folder nobody else can enter.
+    imageFileA = std::make_unique<juce::TemporaryFile> (juce::File(), folder.getChildFile ("skylet-a.fwu"));
+    imageFileB = std::make_unique<juce::TemporaryFile> (juce::File(), folder.getChildFile ("skylet-b.fwu"));
+
+    const auto imageA = varnok::resources::fwuImageA();
+    const auto imageB = varnok::resources::fwuImageB();
+    writeImage (*imageFileA, imageA.data, imageA.size);
+    writeImage (*imageFileB, imageB.data, imageB.size);
+}
+
+RTXDeviceManager::~RTXDeviceManager()
+{
+    stopDeviceThread();
+
+    auto* self = this;
+    hookTarget.compare_exchange_strong (self, nullptr);
+    *alive = false;
+
+    imageFileB.reset();
+    imageFileA.reset();
+
+    if (! imageDirectory.empty())
+        platform::removePrivateTempDirectory (imageDirectory);
+
+    listeners.clear();
+    thread.reset();
+    clearSingletonInstance();
+}
+
+int RTXDeviceManager::readLatestVersion()
+{
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (latestWirelessVersionText),
+                                   (int) latestWirelessVersionText_size)
+        .getHexValue32();
+}
+
+void RTXDeviceManager::writeImage (juce::TemporaryFile& target, const unsigned char* data, std::size_t size)
+{
+    // Written beside the target under a hidden name and moved into place
+    // whole, so that the engine never finds a half-written image.
+    juce::TemporaryFile staging (target.getFile(), juce::TemporaryFile::useHiddenFile);
+    bool written = false;
+    {
+        juce::FileOutputStream out (staging.getFile(), imageWriteBufferBytes);
+
+        if (out.openedOk())
+        {
+            written = out.write (data, size);
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    if (written)
+        staging.overwriteTargetFileWithTemporary();
+}
+
+juce::File RTXDeviceManager::getImageFileA() const { return imageFileA != nullptr ? imageFileA->getFile() : juce::File(); }
+juce::File RTXDeviceManager::getImageFileB() const { return imageFileB != nullptr ? imageFileB->getFile() : juce::File(); }
+
+//==============================================================================
+void RTXDeviceManager::addListener (RTXDeviceManagerListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void RTXDeviceManager::removeListener (RTXDeviceManagerListener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+void RTXDeviceManager::callListeners (const std::function<void (RTXDeviceManagerListener&)>& call)
+{
+    for (int i = listeners.size(); --i >= 0;)
+    {
+        // A listener that removed itself shortened the list behind us.
+        i = juce::jmin (i, listeners.size() - 1);
+
+        if (i < 0)
+            break;
+
+        call (*listeners.getUnchecked (i));
+    }
+}
+
+void RTXDeviceManager::post (std::function<void (RTXDeviceManager&)> call)
+{
+    juce::MessageManager::callAsync ([token = alive, self = this, call = std::move (call)]
+    {
+        if (*token)
+            call (*self);
+    });
+}
+
+//==============================================================================
+bool RTXDeviceManager::isDeviceThreadRunning() const
+{
+    return thread != nullptr && thread->isThreadRunning();
+}
+
+void RTXDeviceManager::startDeviceThread()
+{
+    if (isDeviceThreadRunning())
+        return;
+
+    thread = std::make_unique<RTXHidDeviceThread>();
+    thread->startThread();
+}
+
+void RTXDeviceManager::stopDeviceThread()
+{
+    if (thread != nullptr && thread->stopThread (stopWaitMs))
+        thread.reset();
+
+    stopTimer();
+}
+
+void RTXDeviceManager::startUpdate()
+{
+    if (! connected.load())
+        return;
+
+    // The directory's own bytes: the engine's search reads the same bytes
+    // from the file system, whatever characters the path holds.
+    const std::string pattern = imageDirectory + "/*.fwu";
+    GfFwu.CmdRemovePath (&GfFwu, nullptr);
+    GfFwu.CmdAddPath (&GfFwu, pattern.c_str());
+    GfFwu.CmdEnable (&GfFwu, 1);
+}
+
+void RTXDeviceManager::timerCallback()
+{
+    GfTimerTick();
+}
+
+//==============================================================================
+void RTXDeviceManager::installHostHooks()
+{
+    if (auto* manager = hookTarget.load())
+        GfSetRegistry (manager->frameworkRegistry);
+
+    GfStateHook = &handleFrameworkState;
+    GfTimerHook = &handleTimerRequest;
+    GfAddWaitEventHook = &addWaitEvent;
+    GfRemoveWaitEventHook = &removeWaitEvent;
+    GfFwu.component.notify = &handleFwuNotify;
+    GfFwu.EvtStatus = &handleFwuStatus;
+    GfFwu.EvtProgress = &handleFwuProgress;
+}
+
+void RTXDeviceManager::handleFrameworkState (std::uint32_t state)
+{
+    auto* manager = hookTarget.load();
+
+    if (manager == nullptr)
+        return;
+
+    if (state == GF_STATE_WAITING)
+    {
+        manager->connected = false;
+        manager->firmwareVersion = 0;
+        manager->post ([] (RTXDeviceManager& m)
+        {
+            const bool isConnected = m.connected.load();
+            m.callListeners ([isConnected] (RTXDeviceManagerListener& l) { l.rtxConnectionChanged (isConnected); });
+        });
+    }
+    else if (state == GF_STATE_RUNNING)
+    {
+        queryFirmwareVersion();
+    }
+}
+
+void RTXDeviceManager::handleTimerRequest (std::uint32_t milliseconds)
+{
+    auto* manager = hookTarget.load();
+
+    if (milliseconds == GF_TIMER_NONE)
+    {
+        if (manager != nullptr)
+            manager->stopTimer();
+    }
+    else if (milliseconds == 0)
+    {
+        juce::MessageManager::callAsync ([] { GfTimerTick(); });
+    }
+    else if (manager != nullptr)
+    {
+        manager->startTimer ((int) juce::jmin (milliseconds, (std::uint32_t) std::numeric_limits<int>::max()));
+    }
+}
+
+void RTXDeviceManager::handleFwuNotify (GfClassDescriptor*, RsStatusType status)
+{
+    if (auto* manager = hookTarget.load())
+        manager->connected = (status == RSS_SUCCESS);
+}
+
+void RTXDeviceManager::handleFwuStatus (GfFwuClass*, FwuDevice* unit)
+{
+    auto* manager = hookTarget.load();
+
+    if (manager == nullptr || unit == nullptr)
+        return;
+
+    const auto status = unit->mainImage.status;
+    manager->updateActive = (status == FWU_STATUS_UPDATE_PENDING || status == FWU_STATUS_UPDATE_IN_PROGRESS);
+}
+
+void RTXDeviceManager::handleFwuProgress (GfFwuClass*, FwuDevice* unit)
+{
+    auto* manager = hookTarget.load();
+
+    if (manager == nullptr || unit == nullptr)
+        return;
+
+    const int percent = unit->progressPercent;
+    manager->post ([percent] (RTXDeviceManager& m)
+    {
+        m.callListeners ([percent] (RTXDeviceManagerListener& l) { l.rtxProgressChanged (percent); });
+    });
+
+    if (unit->progressState == FWU_PROGRESS_VERIFYING && percent == 100)
+        manager->post ([] (RTXDeviceManager& m)
+        {
+            m.callListeners ([] (RTXDeviceManagerListener& l) { l.rtxUpdateComplete(); });
+        });
+}
+
+void RTXDeviceManager::handleVersionReply (GfClassDescriptor*, const std::uint8_t* mail, std::uint16_t length)
+{
+    auto* manager = hookTarget.load();
+    std::uint16_t version = 0;
+
+    if (manager == nullptr || ! TarnParseVersionReply (mail, length, &version))
+        return;
+
+    manager->firmwareVersion = version;
+    manager->connected = true;
+    manager->post ([] (RTXDeviceManager& m)
+    {
+        const bool isConnected = m.connected.load();
+        m.callListeners ([isConnected] (RTXDeviceManagerListener& l) { l.rtxConnectionChanged (isConnected); });
+    });
+}
+
+void RTXDeviceManager::queryFirmwareVersion()
+{
+    TarnSendVersionQuery();
+}
+
+void RTXDeviceManager::addWaitEvent (GfEventHandle event, GfEventCallback callback)
+{
+    if (auto* manager = hookTarget.load(); manager != nullptr && manager->thread != nullptr)
+        manager->thread->addWaitEvent (event, callback);
+}
+
+void RTXDeviceManager::removeWaitEvent (GfEventHandle event)
+{
+    if (auto* manager = hookTarget.load(); manager != nullptr && manager->thread != nullptr)
+        manager->thread->removeWaitEvent (event);
+}

@@ -1,0 +1,158 @@
+#pragma once
+// Connects the wireless pages to the radio side: owns the worker thread that
+// runs the component framework, writes the carried firmware images where the
+// update engine finds them, asks the connected radio module for its firmware
+// version, implements the framework's host hooks, and tells its listeners,
+// always on the message thread, when a module comes or goes, how far an
+// update has got and when it is complete.
+//
+// The image files live in a private folder of this manager under the
+// system's temporary directory: nothing of other programs, other users or
+// other instances of this program is ever touched, and the folder goes with
+// the manager.
+#include "rtx/gf/GfClassDescriptor.h"
+#include "rtx/gf/GfFramework.h"
+#include "wireless/RTXDeviceManagerListener.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class RTXHidDeviceThread;
+struct FwuDevice;
+struct GfFwuClass;
+
+class RTXDeviceManager final : public juce::DeletedAtShutdown,
+                               private juce::Timer
+{
+public:
+    /** Writes the two image files; the newest manager becomes the target of
+        the framework's host hooks. Public so that tests can have several. */
+    RTXDeviceManager();
+    ~RTXDeviceManager() override;
+
+    JUCE_DECLARE_SINGLETON (RTXDeviceManager, true)
+
+    //==============================================================================
+    /** Listeners are told last-added first; a listener is listed once. */
+    void addListener (RTXDeviceManagerListener* listener);
+    void removeListener (RTXDeviceManagerListener* listener);
+
+    /** Starts a new worker thread unless one is running. */
+    void startDeviceThread();
+
+    /** Asks the worker thread to stop and waits up to stopWaitMs; a thread
+        that has stopped is deleted, one that has not stays. Then stops the
+        framework's timer. */
+    void stopDeviceThread();
+
+    /** Points the update engine at the image files and enables it. Does
+        nothing unless a module is connected. */
+    void startUpdate();
+
+    /** The unit last reported by the engine has an update pending or in progress. */
+    bool isUpdateActive() const noexcept { return updateActive.load(); }
+
+    /** The version word the connected module reported; 0 when none. */
+    int getFirmwareVersion() const noexcept { return firmwareVersion.load(); }
+
+    /** The version of the carried firmware (0x116). */
+    int getLatestVersion() const noexcept { return latestVersion; }
+
+    /** A module is connected and started. */
+    bool isConnected() const noexcept { return connected.load(); }
+
+    //==============================================================================
+    /** The worker thread, if one is held. */
+    RTXHidDeviceThread* getDeviceThread() const noexcept { return thread.get(); }
+
+    /** Whether a worker thread is held and running. */
+    bool isDeviceThreadRunning() const;
+
+    /** The two image files (they exist while the manager lives, unless they
+        could not be written). */
+    juce::File getImageFileA() const;
+    juce::File getImageFileB() const;
+
+    /** The folder that holds them, as the file system's bytes. */
+    const std::string& getImageDirectory() const noexcept { return imageDirectory; }
+
+    /** The registry table the worker thread hands the framework before it
+        starts it: the program's own unless tests give another. */
+    void setFrameworkRegistry (GfClassDescriptor* const* registry) noexcept { frameworkRegistry = registry; }
+    GfClassDescriptor* const* getFrameworkRegistry() const noexcept { return frameworkRegistry; }
+
+    /** How long stopDeviceThread waits. */
+    static constexpr int stopWaitMs = 500;
+
+    /** The carried firmware's version as its text reads. */
+    static int readLatestVersion();
+
+    /** Prefix of the private image folders. */
+    static constexpr const char* imageDirectoryPrefix = "varnok-fwu";
+
+    //==============================================================================
+    // Host hooks. The worker thread installs them into the framework; they
+    // act on the manager that is the current hook target and run with the
+    // framework lock held, so they only set values and post calls.
+
+    /** Puts the hooks below into the framework and the engine. */
+    static void installHostHooks();
+
+    /** GfStateHook: waiting for a device, or running. */
+    static void handleFrameworkState (std::uint32_t state);
+    /** GfTimerHook: when the framework wants GfTimerTick called. */
+    static void handleTimerRequest (std::uint32_t milliseconds);
+    /** The engine's status notification entry: its start (RSS_SUCCESS) or stop. */
+    static void handleFwuNotify (GfClassDescriptor* component, RsStatusType status);
+    /** The engine's EvtStatus: a unit's status may have changed. */
+    static void handleFwuStatus (GfFwuClass* component, FwuDevice* unit);
+    /** The engine's EvtProgress: a unit's percentage changed. */
+    static void handleFwuProgress (GfFwuClass* component, FwuDevice* unit);
+    /** TarnUpdater's handler of the module's version answer. */
+    static void handleVersionReply (GfClassDescriptor* component, const std::uint8_t* mail, std::uint16_t length);
+    /** The framework's event hand-over, reaching the worker thread. */
+    static void addWaitEvent (GfEventHandle event, GfEventCallback callback);
+    static void removeWaitEvent (GfEventHandle event);
+
+    /** Sends the version query to the module. */
+    static void queryFirmwareVersion();
+
+private:
+    //==============================================================================
+    void timerCallback() override;
+
+    /** Runs call on the message thread later, unless this manager is gone by then. */
+    void post (std::function<void (RTXDeviceManager&)> call);
+
+    /** Calls every listener, the last added first. */
+    void callListeners (const std::function<void (RTXDeviceManagerListener&)>& call);
+
+    void writeImage (juce::TemporaryFile& target, const unsigned char* data, std::size_t size);
+
+    //==============================================================================
+    std::unique_ptr<RTXHidDeviceThread> thread;
+    juce::Array<RTXDeviceManagerListener*> listeners;
+    std::atomic<int> firmwareVersion { 0 };
+    const int latestVersion;
+    std::atomic<bool> connected { false };
+    std::atomic<bool> updateActive { false };
+    std::string imageDirectory;
+    std::unique_ptr<juce::TemporaryFile> imageFileA, imageFileB;
+    GfClassDescriptor* const* frameworkRegistry;
+
+    // Read and written on the message thread only: posted calls check it, so
+    // that a call posted before the manager went away does nothing.
+    std::shared_ptr<bool> alive { std::make_shared<bool> (true) };
+
+    static std::atomic<RTXDeviceManager*> hookTarget;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RTXDeviceManager)
+};
+
+/** The program's registry table: the HID transport, the API trace, the
+    update engine and TarnUpdater. */
+GfClassDescriptor* const* rtxProgramRegistry();
