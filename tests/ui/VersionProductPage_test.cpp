@@ -26,6 +26,8 @@ protected:
         pages().setProductName ("Brisko");
         pages().forceInstall = force;
         pages().reinstallRequired = reinstall;
+        // The earlier page's watch uses the updater that is replaced here.
+        manager().stopDeviceThread();
         manager().updater = createFirmwareUpdater ("Brisko");
         manager().updater->firmwareVersion = device;
         manager().updater->imageVersion = carried;
