@@ -100,7 +100,10 @@ bool TransformAnimator::RotationAnimationTask::update (int elapsedMs)
         elapsed += elapsedMs;
         // A pass of no length is over at once rather than a division by zero.
         const auto fraction = duration > 0 ? (float) elapsed / (float) duration : 1.0f;
-        const auto e = easing (fraction, 0.0f, 1.0f, 1.0f);
+        // A tick that comes late (a busy or suspended message thread) would
+        // otherwise ease far past the end: the cube of the overrun blows the
+        // scale up to sizes that overflow the component's bounds.
+        const auto e = easing (juce::jlimit (0.0f, 1.0f, fraction), 0.0f, 1.0f, 1.0f);
         c->setTransform (transformAt (e));
 
         if (fraction >= 0.0f && fraction < 1.0f)

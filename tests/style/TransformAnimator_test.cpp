@@ -178,6 +178,35 @@ TEST (TransformAnimator, componentDeletedMidSpinEndsItsTaskAtTheNextTick)
     animator.removeChangeListener (&counter);
 }
 
+TEST (TransformAnimator, lateTickEndsThePassWithoutOvershooting)
+{
+    platform::ManualClock clock (5000);
+    Scene scene;
+    TransformAnimator animator;
+
+    struct Watcher final : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component& c, bool, bool) override
+        {
+            largestScale = juce::jmax (largestScale, std::abs (c.getTransform().getDeterminant()));
+        }
+        float largestScale = 0.0f;
+    } watcher;
+    scene.child.addComponentListener (&watcher);
+
+    // A message thread that stalled for ten minutes: the first tick comes
+    // 1500 pass lengths late.
+    animator.animateRotation (&scene.child, 0.0f, twoPi, 0.4);
+    clock.advanceMs (600000);
+    letTick();
+
+    EXPECT_FALSE (animator.isAnimating());
+    EXPECT_TRUE (scene.child.getTransform().isIdentity());
+    // No transform on the way was larger than the end of a pass (1.004 squared).
+    EXPECT_LE (watcher.largestScale, 1.01f);
+    scene.child.removeComponentListener (&watcher);
+}
+
 TEST (TransformAnimator, nothingToSpinOrNoTimeToSpinIn)
 {
     TransformAnimator animator;
