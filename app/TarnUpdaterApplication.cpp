@@ -2,6 +2,7 @@
 
 #include "app/MainContentComponent.h"
 #include "app/QuitRule.h"
+#include "app/WirelessDemo.h"
 
 TarnUpdaterApplication::TarnUpdaterApplication() = default;
 TarnUpdaterApplication::~TarnUpdaterApplication() = default;
@@ -25,6 +26,9 @@ bool TarnUpdaterApplication::moreThanOneInstanceAllowed()
 
 void TarnUpdaterApplication::initialise (const juce::String&)
 {
+    // Before any page can look for a device: without a real one, a virtual
+    // Skylet waits for the wireless pages.
+    WirelessDemo::startIfNoRealDevice();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
