@@ -1,5 +1,6 @@
 #include "app/WirelessDemo.h"
 
+#include "platform/Clock.h"
 #include "resources/FwuImages.h"
 #include "usb/VendorId.h"
 #include "wireless/RTXDeviceManager.h"
@@ -102,7 +103,7 @@ void WirelessDemo::timerCallback()
     if (! looking)
     {
         // The wireless pages were left: the next visit plugs the Skylet in again.
-        waitingSince = 0;
+        waiting = false;
 
         if (isSkyletPlugged())
             bus.unplug (*skylet.hid);
@@ -113,17 +114,18 @@ void WirelessDemo::timerCallback()
     if (isSkyletPlugged())
         return;
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = platform::tickCountMs();
 
-    if (waitingSince == 0)
+    if (! waiting)
     {
+        waiting = true;
         waitingSince = now;
         return;
     }
 
-    if (now - waitingSince >= (juce::uint32) plugDelayMs)
+    if (now - waitingSince >= (std::uint32_t) plugDelayMs)
     {
-        waitingSince = 0;
+        waiting = false;
         std::cout << "Demo: a virtual Skylet running firmware " << formatVersion (skylet.skylet->firmwareVersion())
                   << " was plugged in." << std::endl;
         bus.plug (skylet.hid);

@@ -25,7 +25,8 @@ public:
     WirelessDemo();
     ~WirelessDemo() override;
 
-    /** How long after the radio thread started the Skylet plugs itself in. */
+    /** How long after the radio thread started the Skylet plugs itself in
+        (on the program's millisecond clock, platform/Clock.h). */
     static constexpr int plugDelayMs = 2000;
     /** How long the virtual Skylet takes to answer each mail: about what a
         full-speed USB link and a radio hop cost, so that a user can watch the
@@ -55,8 +56,9 @@ private:
     std::unique_ptr<platform::ScopedHidBackend> ownSelection;
     platform::SimulatedHidBus& bus;
     sim::VirtualSkyletOnHid skylet;
-    /** When the radio thread was first seen running without the Skylet; 0 = not waiting. */
-    juce::uint32 waitingSince = 0;
+    /** Since when the radio thread runs without the Skylet (tick count). */
+    bool waiting = false;
+    std::uint32_t waitingSince = 0;
     int updatesReported = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WirelessDemo)
