@@ -8,7 +8,8 @@
 //     received-reports event, the host's two hand-overs (a waiting thread
 //     that posts to a message thread, as the program's device thread does),
 //     frame reassembly, dispatch, the engine and the slicing of the answer.
-//     Counters: median_us, p99_us, max_us, samples (over all iterations).
+//     Counters: median_us, p90_us, p99_us, max_us, samples (over all
+//     iterations).
 #include <benchmark/benchmark.h>
 
 #include "platform/Event.h"
@@ -157,14 +158,17 @@ std::vector<double> samplesUs;                // message thread only while runni
 
 std::uint8_t timedTransmit(GfClassDescriptor* self, GfMailHeader* mail)
 {
-    const std::uint8_t result = WinHidTransmit(self, mail);
+    // Read before the answer goes out: once its last report is queued the
+    // module may already have sent its next request.
+    std::int64_t at = requestAt.load();
+    const std::uint16_t wanted = answerWanted.load();
     const std::uint8_t* payload = GfMailPayload(mail);
     const std::uint16_t primitive = static_cast<std::uint16_t>(payload[0] | payload[1] << 8);
-    const std::int64_t at = requestAt.load();
-    if (at != 0 && primitive == answerWanted.load())
+    const std::uint8_t result = WinHidTransmit(self, mail);
+    if (at != 0 && primitive == wanted)
     {
         samplesUs.push_back(static_cast<double>(nowNs() - at) / 1000.0);
-        requestAt.store(0);
+        requestAt.compare_exchange_strong(at, 0);
     }
     return result;
 }
@@ -326,6 +330,7 @@ void BM_UpdateTurnaround(benchmark::State& state)
 
     state.counters["samples"] = static_cast<double>(samplesUs.size());
     state.counters["median_us"] = percentile(samplesUs, 0.5);
+    state.counters["p90_us"] = percentile(samplesUs, 0.90);
     state.counters["p99_us"] = percentile(samplesUs, 0.99);
     state.counters["max_us"] = samplesUs.empty() ? 0 : *std::max_element(samplesUs.begin(), samplesUs.end());
 }

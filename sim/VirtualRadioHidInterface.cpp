@@ -115,26 +115,34 @@ platform::VirtualHidDevice::WriteOutcome VirtualRadioHidInterface::onOutputRepor
             problem("output report id " + hexByte(report[0]));
 
         std::size_t at = 1;
-        if (partial.empty())
+        if (partial.empty() && (length < 2 || report[1] != frameStart))
         {
-            if (length < 1 + countedAfter || report[1] != frameStart)
-            {
-                problem("report without a frame start: " + hexByte(length > 1 ? report[1] : 0));
-                return WriteOutcome::accept;
-            }
-            const std::size_t count = static_cast<std::size_t>(report[2]) << 8 | report[3];
-            if (count < shortestCount)
-            {
-                problem("frame count " + std::to_string(count) + " too small");
-                return WriteOutcome::accept;
-            }
-            expected = count + countedAfter;
+            problem("report without a frame start: " + hexByte(length > 1 ? report[1] : 0));
+            return WriteOutcome::accept;
         }
-        const std::size_t take = std::min(length - at, expected - partial.size());
-        partial.insert(partial.end(), report + at, report + at + take);
-        at += take;
-        if (partial.size() == expected)
+        while (at < length && !complete)
         {
+            if (expected == 0)
+            {
+                // The count may come in over more than one short report.
+                partial.push_back(report[at++]);
+                if (partial.size() < countedAfter)
+                    continue;
+                const std::size_t count = static_cast<std::size_t>(partial[1]) << 8 | partial[2];
+                if (count < shortestCount)
+                {
+                    problem("frame count " + std::to_string(count) + " too small");
+                    partial.clear();
+                    return WriteOutcome::accept;
+                }
+                expected = count + countedAfter;
+                continue;
+            }
+            const std::size_t take = std::min(length - at, expected - partial.size());
+            partial.insert(partial.end(), report + at, report + at + take);
+            at += take;
+            if (partial.size() < expected)
+                continue;
             // The host fills the rest of a frame's last report with padding.
             for (; at < length; ++at)
                 if (report[at] != padding)

@@ -58,7 +58,7 @@ public:
     static std::optional<Model> modelFor(const std::string& catalogueName);
 
     /** A product whose flash holds an application of the given version word.
-        Not plugged in yet. */
+        Not plugged in yet. The bus must outlive the product. */
     static std::shared_ptr<VirtualWiredProduct> create(platform::SimulatedHidBus& bus, const Model& model,
                                                        std::uint16_t versionWord);
     /** The same for a catalogue name; null for a name without a wired model. */

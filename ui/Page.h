@@ -1,6 +1,8 @@
 #pragma once
 // The base of every wizard page: the two navigation buttons, their places,
 // and the drawing conventions that all pages share.
+#include "usb/DeviceManagerListener.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The colours that every page draws with. */
@@ -13,7 +15,8 @@ const juce::Colour white { 0xFFFFFFFF };
 } // namespace PageColours
 
 class Page : public juce::Component,
-             public juce::Button::Listener
+             public juce::Button::Listener,
+             public DeviceManagerListener
 {
 public:
     explicit Page (int pageId);
@@ -32,6 +35,8 @@ public:
     //==============================================================================
     void resized() override;
     void buttonClicked (juce::Button*) override {}
+    /** Pages that follow the wired device hear of its comings and goings here. */
+    void deviceConnectionChanged (const juce::String&, bool) override {}
 
     /** Which of the typeface styles a text is drawn in. */
     enum class TextStyle { book, medium, heavy, black };

@@ -1,11 +1,16 @@
 #include "ui/PageFactory.h"
 
 #include "ui/ChooseProductPage.h"
+#include "ui/ConnectProductPage.h"
+#include "ui/FirmwareIsUpToDatePage.h"
 #include "ui/ConnectRTXProductPage.h"
 #include "ui/HomePage.h"
 #include "ui/PageIds.h"
 #include "ui/RTXFirmwareIsUpToDatePage.h"
 #include "ui/StartProductPage.h"
+#include "ui/UpdateCompleteProductPage.h"
+#include "ui/UpdatingProductPage.h"
+#include "ui/VersionProductPage.h"
 #include "ui/UpdateCompleteRTXProductPage.h"
 #include "ui/UpdatingRTXProductPage.h"
 #include "ui/VersionRTXProductPage.h"
@@ -17,6 +22,11 @@ std::unique_ptr<Page> createPage (int pageId)
         case PageIds::home:          return std::make_unique<HomePage>();
         case PageIds::chooseProduct: return std::make_unique<ChooseProductPage>();
         case PageIds::startProduct:  return std::make_unique<StartProductPage>();
+        case PageIds::connectProduct:        return std::make_unique<ConnectProductPage>();
+        case PageIds::versionProduct:        return std::make_unique<VersionProductPage>();
+        case PageIds::updatingProduct:       return std::make_unique<UpdatingProductPage>();
+        case PageIds::updateCompleteProduct: return std::make_unique<UpdateCompleteProductPage>();
+        case PageIds::firmwareIsUpToDate:    return std::make_unique<FirmwareIsUpToDatePage>();
 
         case PageIds::connectRTXProduct:        return std::make_unique<ConnectRTXProductPage>();
         case PageIds::versionRTXProduct:        return std::make_unique<VersionRTXProductPage>();
@@ -24,13 +34,8 @@ std::unique_ptr<Page> createPage (int pageId)
         case PageIds::updateCompleteRTXProduct: return std::make_unique<UpdateCompleteRTXProductPage>();
         case PageIds::rtxFirmwareIsUpToDate:    return std::make_unique<RTXFirmwareIsUpToDatePage>();
 
-        // Pages that are not part of the program yet: asking for them leaves
-        // the page that is shown in place.
-        case PageIds::connectProduct:
-        case PageIds::versionProduct:
-        case PageIds::updatingProduct:
-        case PageIds::updateCompleteProduct:
-        case PageIds::firmwareIsUpToDate:
+        // Numbers outside the table: asking for them leaves the page that is
+        // shown in place.
         default:
             return nullptr;
     }

@@ -77,6 +77,9 @@ void HidDeviceThread::watchPass(bool& reported)
             bootloaderModePresent = present;
             if (listener != nullptr)
                 listener->devicePresenceChanged(present);
+            // A first report of the bootloader counts as the run's first
+            // report: its leaving must not be told twice.
+            reported = true;
         }
     }
 

@@ -1,33 +1,81 @@
-// The quit rule's wireless half: refused while the wireless manager reports
-// an update pending or in progress for a unit, allowed otherwise.
+// The quit rule, wired half: a close request ends a watch and is refused
+// while the wired update thread runs.
+#include "ui/WiredPageRig.h"
+
 #include "app/QuitRule.h"
-#include "wireless/WirelessTestSupport.h"
+#include "ui/ConnectProductPage.h"
+#include "ui/UpdatingProductPage.h"
+#include "ui/VersionProductPage.h"
 
-#include "rtx/fwu/GfFwu.h"
-#include "wireless/RTXDeviceManager.h"
+using wiredpages::WiredPages;
 
-#include <gtest/gtest.h>
-
-TEST (QuitRuleWireless, RefusedExactlyWhileAUnitHasAnUpdatePendingOrInProgress)
+namespace
 {
-    wirelesstest::TempDirScope temp;
-    EXPECT_EQ (RTXDeviceManager::getInstanceWithoutCreating(), nullptr);
-    EXPECT_TRUE (applyQuitRule());
-    EXPECT_NE (RTXDeviceManager::getInstanceWithoutCreating(), nullptr) << "asking creates the manager";
+class QuitRule : public WiredPages
+{
+};
+} // namespace
 
-    const std::pair<std::uint8_t, bool> cases[] = {
-        { FWU_STATUS_UPDATE_PENDING, false },   { FWU_STATUS_UPDATE_IN_PROGRESS, false },
-        { FWU_STATUS_UP_TO_DATE, true },        { FWU_STATUS_UPDATE_IN_PROGRESS, false },
-        { FWU_STATUS_NO_DEVICE, true },         { FWU_STATUS_NO_FILES_MATCHING, true },
-    };
-    for (const auto& [status, quits] : cases)
+TEST_F (QuitRule, quitsAtOnceWhenNothingRuns)
+{
+    pages().showPage (PageIds::home);
+    EXPECT_TRUE (applyQuitRule());
+    // The wired manager exists now, even though no page needed it.
+    EXPECT_NE (DeviceManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (manager().state, DeviceManager::idle);
+}
+
+TEST_F (QuitRule, closeRequestDuringAWatchStopsItAndQuits)
+{
+    pages().setProductName ("Brisko");
+    pages().showPage (PageIds::connectProduct);
+    ASSERT_TRUE (reach (PageIds::connectProduct));
+    ASSERT_EQ (manager().state, DeviceManager::watching);
+    ASSERT_NE (manager().thread, nullptr);
+
+    EXPECT_TRUE (applyQuitRule());
+    EXPECT_EQ (manager().thread, nullptr);
+}
+
+TEST_F (QuitRule, closeRequestDuringTheUpdateIsRefusedAndTheUpdateGoesOn)
+{
+    auto product = makeProduct ("Brisko", 0x0109);
+    product->plugIn();
+
+    // Through the pages up to the updating page, whose start is held back
+    // so that the test starts the update with the device thread caught at
+    // its first look at the bus.
+    UpdatingProductPage::timing.startDelayMs = 600000;
+    pages().setProductName ("Brisko");
+    pages().showPage (PageIds::connectProduct);
+    ASSERT_TRUE (reach (PageIds::connectProduct));
+    auto* connect = dynamic_cast<ConnectProductPage*> (current());
+    ASSERT_TRUE (pagetest::pumpUntil ([connect] { return connect->getArrowButton().isEnabled(); }, 10000));
+    ASSERT_TRUE (click (connect->getArrowButton(), PageIds::versionProduct));
+    ASSERT_TRUE (click (current()->getArrowButton(), PageIds::updatingProduct));
+    auto* updating = dynamic_cast<UpdatingProductPage*> (current());
+    ASSERT_NE (updating, nullptr);
+
+    backend.setGate (false);
+    updating->timerCallback (UpdatingProductPage::startTimerId);
+    ASSERT_TRUE (backend.waitForSomeoneAtTheGate());
+    ASSERT_EQ (manager().state, DeviceManager::updating);
+
+    for (int request = 0; request < 3; ++request)
     {
-        FwuDevice unit {};
-        unit.mainImage.status = status;
-        unit.auxImage.status = FWU_STATUS_UNKNOWN;
-        unit.fwuMode = 0xFF;
-        RTXDeviceManager::handleFwuStatus (&GfFwu, &unit);
-        EXPECT_EQ (applyQuitRule(), quits) << "status " << int (status);
+        EXPECT_FALSE (applyQuitRule());
+        EXPECT_NE (manager().thread, nullptr);
+        EXPECT_TRUE (manager().thread->isThreadRunning());
+        EXPECT_EQ (manager().state, DeviceManager::updating);
     }
-    RTXDeviceManager::deleteInstance();
+
+    backend.setGate (true);
+    ASSERT_TRUE (reach (PageIds::updateCompleteProduct, 20000));
+    EXPECT_TRUE (manager().updateSucceeded);
+
+    // The update thread has ended and gone, though the manager is still
+    // in its updating state: the window may close now.
+    EXPECT_EQ (manager().thread, nullptr);
+    EXPECT_EQ (manager().state, DeviceManager::updating);
+    EXPECT_TRUE (applyQuitRule());
 }

@@ -194,7 +194,7 @@ TEST (ChooseProductPage, rendersTheCardsTheStripsTheHeadingAndTheNames)
     EXPECT_EQ (shot.getPixelAt (5, 240), background);
     EXPECT_EQ (shot.getPixelAt (222, 240), background) << "gap between cards 0 and 1";
     EXPECT_EQ (shot.getPixelAt (330, 120), background) << "above the cards";
-    EXPECT_EQ (shot.getPixelAt (330, 400), background) << "below the cards";
+    EXPECT_EQ (shot.getPixelAt (60, 400), background) << "below the cards, beside the way to the wireless pages";
 
     for (int i = 0; i < 3; ++i)
     {

@@ -133,6 +133,12 @@ TEST_F(DeviceThread, WatchFindsTheBootloaderAndAsksItsVersion)
     EXPECT_EQ(updater.firmwareVersion, (VersionTriple{ 2, 0, 1 }));
     EXPECT_EQ(updater.pageSize, 1024);
     EXPECT_EQ(commandsOf(*product), (std::vector<std::string>{ "V", "I" }));
+
+    product->unplug();
+    ASSERT_TRUE(presenceReportsBecome({ true, false }));
+    runFor(1000);
+    EXPECT_EQ(listener.presenceReports(), (std::vector<bool>{ true, false }));
+    EXPECT_TRUE(updater.firmwareVersion.isNone());
 }
 
 TEST_F(DeviceThread, WatchFollowsTheProductFromApplicationToBootloader)
@@ -184,6 +190,7 @@ TEST_F(DeviceThread, UpdateFromApplicationModeSettlesTwoSecondsBeforeTheFirstCom
     EXPECT_GE(tickOfFirst(*product, 'V') - bootloaderArrival, 2000u);
 
     // It came back as the application that the program carries.
+    ASSERT_TRUE(thread->waitForThreadToExit(5000));  // the thread's last act closes the device
     ASSERT_TRUE(eventually([&] { return product->reEnumerateIfDue(); }));
     EXPECT_EQ(product->mode(), VirtualWiredProduct::Mode::application);
     ASSERT_TRUE(updater.openDevice(true));

@@ -288,6 +288,44 @@ TEST_F(DriverTest, FramesAreRebuiltFromReportsAndBadHeadsAreDropped)
     }
 }
 
+TEST_F(DriverTest, ReportsTooShortForAFrameHeadStillCarryWholeFrames)
+{
+    // Two frame bytes per report: the length of a frame arrives in its second report.
+    Radio::Options o;
+    o.reportLength = 3;
+    auto module = std::make_shared<Radio>(o);
+    bus.plug(module);
+    startFramework();
+    ASSERT_TRUE(waitForDevice());
+
+    module->sendMail(1, testMail(5));
+    ASSERT_TRUE(waitForMails(1));
+    EXPECT_EQ(receivedMails().at(0).mail, testMail(5));
+    module->pushInputReport(std::vector<std::uint8_t>{ kInputId, 0x10, 0x04 });
+    module->pushInputReport(std::vector<std::uint8_t>{ kInputId, 0x06, 0x00 });
+    module->sendMail(1, testMail(0, kOtherPrimitive));
+    ASSERT_TRUE(waitForMails(2));
+    EXPECT_EQ(traceStartingWith("Bad "), std::vector<std::string>{ "Bad RX size 1030" });
+
+    sendMail(testMail(3));
+    ASSERT_TRUE(waitForReports(*module, 6));  // a frame of 11 bytes, 2 per report
+    EXPECT_TRUE(module->errors().empty()) << module->errors().front();
+    ASSERT_EQ(module->framesReceived().size(), 1u);
+}
+
+TEST_F(DriverTest, AnInterfaceWhoseOutputReportsCarryNoFrameByteSendsNothing)
+{
+    Radio::Options o;
+    o.reportLength = 1;
+    auto module = std::make_shared<Radio>(o);
+    bus.plug(module);
+    startFramework();
+    ASSERT_TRUE(waitForDevice());
+    sendMail(testMail(3));  // returns: nothing to slice the frame into
+    EventHost::pumpFor(20);
+    EXPECT_TRUE(module->outputReports().empty());
+}
+
 TEST_F(DriverTest, AFrameCompletedWhileAnotherDriverIsActiveIsDropped)
 {
     static GfDriverClass other = { { GF_BASE_DRIVER, GF_DRIVER_BASE_VERSION, sizeof(GfDriverClass), "OtherDriver", 0x100,

@@ -1,0 +1,129 @@
+#include "ui/ConnectProductPage.h"
+
+#include "style/ProductPictures.h"
+#include "ui/PageIds.h"
+#include "ui/PageManager.h"
+#include "ui/WiredVersions.h"
+#include "usb/DeviceManager.h"
+
+ConnectProductPage::ConnectProductPage()
+    : Page (PageIds::connectProduct),
+      picture (productPicture (PageManager::getInstance()->getProductName(), true))
+{
+    auto* manager = DeviceManager::getInstance();
+    manager->listeners.add (this);
+    listening = true;
+
+    addAndMakeVisible (arrowButton);
+    addAndMakeVisible (homeButton);
+    arrowButton.addListener (this);
+    homeButton.addListener (this);
+    arrowButton.setEnabled (false);
+
+    if (picture != nullptr)
+        addAndMakeVisible (*picture);
+
+    // Last, so that this page hears the watch's first report, which always
+    // comes (on the message thread) after this constructor has returned. For
+    // every product the choice offers the watch starts.
+    manager->startWatching (PageManager::getInstance()->getProductName());
+}
+
+ConnectProductPage::~ConnectProductPage()
+{
+    stopListening();
+    arrowButton.removeListener (this);
+    homeButton.removeListener (this);
+}
+
+void ConnectProductPage::stopListening()
+{
+    if (! listening)
+        return;
+
+    listening = false;
+
+    // At shutdown the manager may already be gone.
+    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
+        manager->listeners.remove (this);
+}
+
+PageTexts ConnectProductPage::getTexts() const
+{
+    const auto& productName = PageManager::getInstance()->getProductName();
+
+    PageTexts texts;
+    texts.heading = " " + productName + " Firmware Easy Update";
+    texts.lines.add ({ "Connect " + productName + " interface to your computer", { 0.0f, 0.68f, 1.0f, 0.045f },
+                       TextStyle::heavy, 1.5f, juce::Justification::centred, 1 });
+    return texts;
+}
+
+int ConnectProductPage::pageAfterArrow() const
+{
+    // Only equality counts here; which version is newer is the version
+    // page's matter.
+    if (firmwareVersion.isNone() || PageManager::getInstance()->forceInstall || firmwareVersion != imageVersion)
+        return PageIds::versionProduct;
+
+    return PageIds::firmwareIsUpToDate;
+}
+
+void ConnectProductPage::resized()
+{
+    if (picture != nullptr)
+        placeProductPicture (*picture);
+
+    Page::resized();
+}
+
+void ConnectProductPage::paint (juce::Graphics& g)
+{
+    const auto texts = getTexts();
+    g.fillAll (PageColours::white);
+    drawHeading (g, texts.heading);
+    drawPageLines (g, *this, texts);
+}
+
+void ConnectProductPage::buttonClicked (juce::Button* button)
+{
+    if (button != &homeButton && button != &arrowButton)
+        return;
+
+    stopListening();
+
+    if (button == &homeButton)
+        PageManager::getInstance()->showPage (PageIds::chooseProduct);
+    else
+        PageManager::getInstance()->showPage (pageAfterArrow());
+}
+
+void ConnectProductPage::deviceConnectionChanged (const juce::String&, bool connected)
+{
+    auto* manager = DeviceManager::getInstance();
+    auto* pageManager = PageManager::getInstance();
+
+    // A product that shows up in its bootloader lost its application in an
+    // earlier update: it must be reinstalled whatever it reports. The flags
+    // stay set until the next product choice.
+    if (manager->thread != nullptr && manager->thread->bootloaderModePresent)
+    {
+        pageManager->forceInstall = true;
+        pageManager->reinstallRequired = true;
+    }
+
+    // The first report after the page opened only says how things are: a
+    // product that was already plugged in is not greeted.
+    if (connected && notifiedOnce)
+        spinner.animateRotation (&arrowButton, 0.0f, juce::MathConstants<float>::twoPi, 0.4);
+
+    notifiedOnce = true;
+
+    if (connected && manager->updater != nullptr)
+    {
+        firmwareVersion = wiredversions::ofDevice (*manager);
+        imageVersion = wiredversions::carried (*manager);
+    }
+
+    arrowButton.setEnabled (connected);
+}
