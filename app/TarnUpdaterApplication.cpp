@@ -1,5 +1,6 @@
 #include "app/TarnUpdaterApplication.h"
 
+#include "app/DemoDevices.h"
 #include "app/MainContentComponent.h"
 #include "app/QuitRule.h"
 
@@ -25,6 +26,9 @@ bool TarnUpdaterApplication::moreThanOneInstanceAllowed()
 
 void TarnUpdaterApplication::initialise (const juce::String&)
 {
+    // Before anything can look for a device: without a device of the maker
+    // the program runs on virtual ones.
+    DemoDevices::startIfNoRealDevice();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
