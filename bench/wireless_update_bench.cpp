@@ -41,6 +41,13 @@
 #include <unistd.h>
 #include <vector>
 
+namespace juce
+{
+// The message loop's own step (juce_events, Linux): waits for the next
+// message and dispatches it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -95,14 +102,31 @@ public:
     bool complete = false;
 };
 
+/** Wakes the message loop now and then, so that a time-out is noticed even
+    when nothing else happens. */
+class Watchdog final : private juce::Timer
+{
+public:
+    Watchdog() { startTimer (100); }
+    ~Watchdog() override { stopTimer(); }
+
+private:
+    void timerCallback() override {}
+};
+
+/** Runs the message loop as the program's own loop does: blocked until the
+    next message arrives, then dispatching it at once. (runDispatchLoopUntil
+    sleeps a whole millisecond whenever the queue is empty, which would be
+    measured as turnaround.) */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
+    const Watchdog watchdog;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        juce::dispatchNextMessageOnSystemQueue (false);
     }
     return true;
 }
