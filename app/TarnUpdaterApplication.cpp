@@ -1,5 +1,6 @@
 #include "app/TarnUpdaterApplication.h"
 
+#include "app/DemoDevices.h"
 #include "app/MainContentComponent.h"
 #include "app/QuitRule.h"
 #include "app/WirelessDemo.h"
@@ -26,9 +27,10 @@ bool TarnUpdaterApplication::moreThanOneInstanceAllowed()
 
 void TarnUpdaterApplication::initialise (const juce::String&)
 {
-    // Before any page can look for a device: without a real one, a virtual
-    // Skylet waits for the wireless pages.
-    WirelessDemo::startIfNoRealDevice();
+    // Before anything can look for a device: without a real one the program
+    // runs on virtual devices, the wired products and a Skylet on one bus.
+    if (auto* demo = DemoDevices::startIfNoRealDevice())
+        new WirelessDemo (demo->getBus());  // deleted at shutdown
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

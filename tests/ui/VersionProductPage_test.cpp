@@ -26,6 +26,9 @@ protected:
         pages().setProductName ("Brisko");
         pages().forceInstall = force;
         pages().reinstallRequired = reinstall;
+        // The watch of the page shown before uses the updater: it must end
+        // before the updater is replaced.
+        manager().stopDeviceThread();
         manager().updater = createFirmwareUpdater ("Brisko");
         manager().updater->firmwareVersion = device;
         manager().updater->imageVersion = carried;

@@ -1,0 +1,142 @@
+// The demo: the chosen product's virtual device plugs itself in after the
+// connect page opens, runs an older version, is updated to the carried one,
+// and with the failure switch vanishes mid-write and comes back for a
+// reinstall. Walked through the pages, on the test clock.
+#include "ui/WiredPageRig.h"
+
+#include "app/DemoDevices.h"
+#include "ui/ConnectProductPage.h"
+#include "ui/StartProductPage.h"
+#include "ui/UpdateCompleteProductPage.h"
+#include "ui/VersionProductPage.h"
+
+using sim::VirtualWiredProduct;
+using wiredpages::WiredPages;
+
+namespace
+{
+const juce::Rectangle<float> versionTitleArea { 0.0f, 0.3f, 1.0f, 0.05f };
+const juce::Rectangle<float> resultTitleArea { 0.0f, 0.6f, 1.0f, 0.05f };
+
+juce::String lineAt (const PageTexts& texts, juce::Rectangle<float> area)
+{
+    const auto* line = texts.lineAt (area);
+    return line != nullptr ? line->text : juce::String();
+}
+
+class Demo : public WiredPages
+{
+protected:
+    ~Demo() override
+    {
+        // The device thread uses the demo's bus: it goes first.
+        host.reset();
+        wiredpages::resetDeviceManager();
+        demo.reset();
+    }
+
+    /** From the choice of Brisko to its connect page; the tick when it opened. */
+    ConnectProductPage* openConnectPage (std::uint32_t& openedAt)
+    {
+        EXPECT_TRUE (choose (1));
+        auto* start = dynamic_cast<StartProductPage*> (current());
+        if (start == nullptr)
+            return nullptr;
+        start->getArrowButton().triggerClick();
+        if (! pagetest::pumpUntil ([this] { return currentId() == PageIds::connectProduct; }))
+            return nullptr;
+        openedAt = platform::tickCountMs();
+        return dynamic_cast<ConnectProductPage*> (current());
+    }
+
+    /** Waits for the demo to plug the product in, then goes on to the version page. */
+    VersionProductPage* waitForTheProductAndGoOn (ConnectProductPage& connect)
+    {
+        if (! pagetest::pumpUntil ([&] { return connect.getArrowButton().isEnabled(); }, 10000))
+            return nullptr;
+        if (! click (connect.getArrowButton(), PageIds::versionProduct))
+            return nullptr;
+        return dynamic_cast<VersionProductPage*> (current());
+    }
+
+    /** From the version page to the result page. */
+    UpdateCompleteProductPage* install (VersionProductPage& version)
+    {
+        version.getArrowButton().triggerClick();
+        if (! reach (PageIds::updateCompleteProduct, 30000))
+            return nullptr;
+        return dynamic_cast<UpdateCompleteProductPage*> (current());
+    }
+
+    std::unique_ptr<DemoDevices> demo;
+};
+} // namespace
+
+TEST (DemoVersions, virtualDevicesStartOneStepOlderThanTheCarriedImage)
+{
+    EXPECT_EQ (DemoDevices::olderVersionWord ("Brisko"), 0x0109);            // 1.1.0
+    EXPECT_EQ (DemoDevices::olderVersionWord ("QZ-3"), 0x0129);              // 1.3.0
+    EXPECT_EQ (DemoDevices::olderVersionWord ("Varnok Camtrel XR"), 0x0200); // 2.0.1
+}
+
+TEST_F (Demo, chosenProductPlugsItselfInAndIsUpdatedToTheCarriedVersion)
+{
+    demo = std::make_unique<DemoDevices> (false);
+    std::uint32_t openedAt = 0;
+    auto* connect = openConnectPage (openedAt);
+    ASSERT_NE (connect, nullptr);
+    EXPECT_EQ (demo->productFor ("Brisko"), nullptr);
+
+    auto* version = waitForTheProductAndGoOn (*connect);
+    ASSERT_NE (version, nullptr);
+    auto product = demo->productFor ("Brisko");
+    ASSERT_NE (product, nullptr);
+    ASSERT_FALSE (product->pluggings().empty());
+    EXPECT_GE (product->pluggings().front().tickMs - openedAt, (std::uint32_t) DemoDevices::plugDelayMs);
+    EXPECT_EQ (demo->productFor ("QZ-3"), nullptr) << "only the chosen product comes";
+
+    EXPECT_EQ (lineAt (version->getTexts(), versionTitleArea), "Your firmware needs updating");
+    EXPECT_EQ (version->getFirmwareVersion(), decodeVersionWord (0x0109));
+
+    auto* complete = install (*version);
+    ASSERT_NE (complete, nullptr);
+    EXPECT_EQ (lineAt (complete->getTexts(), resultTitleArea), "Firmware update is now complete");
+
+    // It now runs the carried version: chosen again, it is up to date.
+    complete->getHomeButton().triggerClick();
+    ASSERT_TRUE (reach (PageIds::chooseProduct));
+    connect = openConnectPage (openedAt);
+    ASSERT_NE (connect, nullptr);
+    ASSERT_TRUE (pagetest::pumpUntil ([&] { return connect->getArrowButton().isEnabled(); }, 10000));
+    EXPECT_EQ (connect->getFirmwareVersion(), decodeVersionWord (0x0110));
+    EXPECT_TRUE (click (connect->getArrowButton(), PageIds::firmwareIsUpToDate));
+    EXPECT_EQ (demo->productFor ("Brisko"), product) << "the same device, not a new one";
+}
+
+TEST_F (Demo, failureSwitchMakesTheFirstUpdateFailAndTheReinstallSucceed)
+{
+    demo = std::make_unique<DemoDevices> (true);
+    std::uint32_t openedAt = 0;
+    auto* connect = openConnectPage (openedAt);
+    ASSERT_NE (connect, nullptr);
+    auto* version = waitForTheProductAndGoOn (*connect);
+    ASSERT_NE (version, nullptr);
+
+    auto* complete = install (*version);
+    ASSERT_NE (complete, nullptr);
+    EXPECT_EQ (lineAt (complete->getTexts(), resultTitleArea), "Firmware update failed");
+
+    complete->getHomeButton().triggerClick();
+    ASSERT_TRUE (reach (PageIds::chooseProduct));
+    connect = openConnectPage (openedAt);
+    ASSERT_NE (connect, nullptr);
+    version = waitForTheProductAndGoOn (*connect);
+    ASSERT_NE (version, nullptr);
+    EXPECT_TRUE (pages().reinstallRequired);
+    EXPECT_EQ (lineAt (version->getTexts(), versionTitleArea), "A firmware update failed - reinstall is required.");
+    EXPECT_EQ (demo->productFor ("Brisko")->mode(), VirtualWiredProduct::Mode::bootloader);
+
+    complete = install (*version);
+    ASSERT_NE (complete, nullptr);
+    EXPECT_EQ (lineAt (complete->getTexts(), resultTitleArea), "Firmware update is now complete");
+}
