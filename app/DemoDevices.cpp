@@ -1,5 +1,7 @@
 #include "app/DemoDevices.h"
 
+#include "app/WirelessDemo.h"
+
 #include "platform/Clock.h"
 #include "usb/DeviceManager.h"
 #include "usb/FirmwareUpdaterFactory.h"
@@ -132,12 +134,12 @@ bool DemoDevices::makerDeviceAttached()
     return false;
 }
 
-bool DemoDevices::startIfNoRealDevice()
+DemoDevices* DemoDevices::startIfNoRealDevice()
 {
-    if (makerDeviceAttached())
+    if (makerDeviceAttached() || WirelessDemo::realDeviceAttached())
     {
         std::cout << "A Varnok device is attached: the updater works with the real devices." << std::endl;
-        return false;
+        return nullptr;
     }
 
     const bool fail = environmentAsksForFailure();
@@ -152,8 +154,7 @@ bool DemoDevices::startIfNoRealDevice()
 
     // Deleted at shutdown, after the device manager that uses its bus: the
     // manager is created later, and such objects go newest first.
-    new DemoDevices (fail);
-    return true;
+    return new DemoDevices (fail);
 }
 
 std::shared_ptr<sim::VirtualWiredProduct> DemoDevices::productFor (const juce::String& productName) const

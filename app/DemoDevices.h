@@ -41,9 +41,9 @@ public:
     static bool makerDeviceAttached();
 
     /** At program start: runs the demo (deleted at shutdown) unless a device
-        of the maker is attached, and says on standard output which it is.
-        Returns whether the demo runs. */
-    static bool startIfNoRealDevice();
+        of the maker or a radio module is attached, and says on standard
+        output which it is. Returns the demo, or null. */
+    static DemoDevices* startIfNoRealDevice();
 
     /** The virtual product of a catalogue name once it has been made, else null. */
     std::shared_ptr<sim::VirtualWiredProduct> productFor (const juce::String& productName) const;

@@ -3,6 +3,7 @@
 #include "app/DemoDevices.h"
 #include "app/MainContentComponent.h"
 #include "app/QuitRule.h"
+#include "app/WirelessDemo.h"
 
 TarnUpdaterApplication::TarnUpdaterApplication() = default;
 TarnUpdaterApplication::~TarnUpdaterApplication() = default;
@@ -26,9 +27,10 @@ bool TarnUpdaterApplication::moreThanOneInstanceAllowed()
 
 void TarnUpdaterApplication::initialise (const juce::String&)
 {
-    // Before anything can look for a device: without a device of the maker
-    // the program runs on virtual ones.
-    DemoDevices::startIfNoRealDevice();
+    // Before anything can look for a device: without a real one the program
+    // runs on virtual devices, the wired products and a Skylet on one bus.
+    if (auto* demo = DemoDevices::startIfNoRealDevice())
+        new WirelessDemo (demo->getBus());  // deleted at shutdown
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

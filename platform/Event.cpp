@@ -97,6 +97,10 @@ int waitAny(Event* const* events, int count, std::uint32_t timeoutMs)
         for (int i = 0; i < count; ++i)
             if ((fds[i].revents & POLLIN) != 0 && events[i]->consumeAfterPoll())
                 return i;
+        // A descriptor that poll() refuses stays refused: waiting on would spin.
+        for (int i = 0; i < count; ++i)
+            if ((fds[i].revents & (POLLNVAL | POLLERR)) != 0)
+                return kWaitFailed;
         // Every signal seen was taken by another waiter: wait on.
     }
 }

@@ -553,6 +553,14 @@ private:
                 result.stopIndex = i;
                 return false;
             }
+        // A stop event destroyed under the wait would make every poll return
+        // at once: fail instead of spinning.
+        for (int i = 1; i < 2 + stopCount; ++i)
+            if ((fds[i].revents & (POLLNVAL | POLLERR)) != 0)
+            {
+                result = failed(EBADF);
+                return false;
+            }
         if ((fds[0].revents & what) != 0)
             return true;
         if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)

@@ -122,6 +122,16 @@ void RTXDeviceManager::callListeners (const std::function<void (RTXDeviceManager
     }
 }
 
+void RTXDeviceManager::tellConnection()
+{
+    // The state when the call runs, not when it was posted; but a module
+    // counts as connected for the pages only once its version is known: the
+    // engine's start alone (handleFwuNotify) would otherwise let a call
+    // posted earlier announce a module whose version still reads 0.
+    const bool isConnected = connected.load() && versionKnown.load();
+    callListeners ([isConnected] (RTXDeviceManagerListener& l) { l.rtxConnectionChanged (isConnected); });
+}
+
 void RTXDeviceManager::post (std::function<void (RTXDeviceManager&)> call)
 {
     juce::MessageManager::callAsync ([token = alive, self = this, call = std::move (call)]
@@ -197,12 +207,9 @@ void RTXDeviceManager::handleFrameworkState (std::uint32_t state)
     if (state == GF_STATE_WAITING)
     {
         manager->connected = false;
+        manager->versionKnown = false;
         manager->firmwareVersion = 0;
-        manager->post ([] (RTXDeviceManager& m)
-        {
-            const bool isConnected = m.connected.load();
-            m.callListeners ([isConnected] (RTXDeviceManagerListener& l) { l.rtxConnectionChanged (isConnected); });
-        });
+        manager->post ([] (RTXDeviceManager& m) { m.tellConnection(); });
     }
     else if (state == GF_STATE_RUNNING)
     {
@@ -275,12 +282,9 @@ void RTXDeviceManager::handleVersionReply (GfClassDescriptor*, const std::uint8_
         return;
 
     manager->firmwareVersion = version;
+    manager->versionKnown = true;
     manager->connected = true;
-    manager->post ([] (RTXDeviceManager& m)
-    {
-        const bool isConnected = m.connected.load();
-        m.callListeners ([isConnected] (RTXDeviceManagerListener& l) { l.rtxConnectionChanged (isConnected); });
-    });
+    manager->post ([] (RTXDeviceManager& m) { m.tellConnection(); });
 }
 
 void RTXDeviceManager::queryFirmwareVersion()

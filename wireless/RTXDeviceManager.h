@@ -128,6 +128,9 @@ private:
     /** Runs call on the message thread later, unless this manager is gone by then. */
     void post (std::function<void (RTXDeviceManager&)> call);
 
+    /** Tells the listeners whether a module is connected, as of now. */
+    void tellConnection();
+
     /** Calls every listener, the last added first. */
     void callListeners (const std::function<void (RTXDeviceManagerListener&)>& call);
 
@@ -140,6 +143,8 @@ private:
     const int latestVersion;
     std::atomic<bool> connected { false };
     std::atomic<bool> updateActive { false };
+    /** The connected module has answered the version query. */
+    std::atomic<bool> versionKnown { false };
     std::string imageDirectory;
     std::unique_ptr<juce::TemporaryFile> imageFileA, imageFileB;
     GfClassDescriptor* const* frameworkRegistry;

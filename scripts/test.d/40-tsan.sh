@@ -16,6 +16,7 @@ CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1 \
 # umockdev and GLib; that is not ours to judge.
 cat > build/tsan/tsan.supp <<'SUPP'
 race:libumockdev.so
+race:libumockdev-preload.so
 race:libglib-2.0.so
 SUPP
 # Each program runs whole, so that the sanitizer sees every test's threads;

@@ -19,7 +19,7 @@ protected:
     Page* show (int pageId, const juce::String& product)
     {
         pages().setProductName (product);
-        manager().stopDeviceThread();
+        manager().stopDeviceThread();  // no watch may use the updater being replaced
         manager().updater = createFirmwareUpdater (product);
         pages().showPage (pageId);
         EXPECT_TRUE (reach (pageId));

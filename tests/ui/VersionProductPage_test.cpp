@@ -26,7 +26,8 @@ protected:
         pages().setProductName ("Brisko");
         pages().forceInstall = force;
         pages().reinstallRequired = reinstall;
-        // The earlier page's watch uses the updater that is replaced here.
+        // The watch of the page shown before uses the updater: it must end
+        // before the updater is replaced.
         manager().stopDeviceThread();
         manager().updater = createFirmwareUpdater ("Brisko");
         manager().updater->firmwareVersion = device;

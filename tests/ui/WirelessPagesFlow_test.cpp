@@ -77,7 +77,8 @@ TEST_F (WirelessFlow, ASkyletAtOneFifteenIsUpdatedToOneSixteen)
 
     // Every progress report, as the updating page has just handled it.
     int lastShown = 0;
-    bool spunUntilFirstPercentage = true, showedEachPercentage = true, quitRefused = true;
+    bool spunUntilFirstPercentage = true, showedEachPercentage = true, quitRuleFollowedTheUpdate = true;
+    int quitsRefused = 0;
     recorder.after = [&]
     {
         const auto& call = recorder.calls.back();
@@ -93,13 +94,21 @@ TEST_F (WirelessFlow, ASkyletAtOneFifteenIsUpdatedToOneSixteen)
         else
             showedEachPercentage = showedEachPercentage && widget.getMode() == ProgressWidget::showingValue
                                    && widget.getValue() == lastShown;
+        // A report is handled after it was posted: the unit may have finished
+        // meanwhile, and then closing is allowed again.
         if (percent != 100)
-            quitRefused = quitRefused && ! applyQuitRule();
+        {
+            const bool active = RTXDeviceManager::getInstance()->isUpdateActive();
+            const bool quits = applyQuitRule();
+            quitRuleFollowedTheUpdate = quitRuleFollowedTheUpdate && quits != active;
+            quitsRefused += quits ? 0 : 1;
+        }
     };
 
     click (version->getArrowButton());
     ASSERT_TRUE (pagetest::pumpUntil ([] { return currentPageId() == PageIds::updatingRTXProduct; }));
-    EXPECT_EQ (current<UpdatingRTXProductPage>()->getProgressWidget().getMode(), ProgressWidget::spinning);
+    // Whether it spins until the first percentage is judged report by report
+    // above: by now the first one may already have been shown.
 
     const bool completed = reachesPage (PageIds::updateCompleteRTXProduct, 60000);
     recorder.after = nullptr;
@@ -108,7 +117,8 @@ TEST_F (WirelessFlow, ASkyletAtOneFifteenIsUpdatedToOneSixteen)
     EXPECT_TRUE (problems.empty()) << problems.front();
     EXPECT_TRUE (spunUntilFirstPercentage);
     EXPECT_TRUE (showedEachPercentage);
-    EXPECT_TRUE (quitRefused) << "closing the window while the unit is updated must do nothing";
+    EXPECT_TRUE (quitRuleFollowedTheUpdate) << "closing the window while the unit is updated must do nothing";
+    EXPECT_GT (quitsRefused, 0);
     EXPECT_GT (recorder.progress().size(), 20u);
 
     auto* complete = current<UpdateCompleteRTXProductPage>();

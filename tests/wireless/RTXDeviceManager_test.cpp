@@ -204,6 +204,28 @@ TEST (RTXDeviceManagerHooks, ConnectionCallsCarryTheValueOfWhenTheyRun)
     EXPECT_EQ (recorder.calls, (std::vector<std::string> { "connected 1", "connected 1" }));
 }
 
+TEST (RTXDeviceManagerHooks, NoConnectionIsToldBeforeTheVersionIsKnown)
+{
+    TempDirScope temp;
+    RTXDeviceManager manager;
+    Recorder recorder;
+    manager.addListener (&recorder);
+
+    // Waiting is posted; before it runs, the engine starts on a module that
+    // has not answered its version query yet.
+    RTXDeviceManager::handleFrameworkState (GF_STATE_WAITING);
+    RTXDeviceManager::handleFwuNotify (&GfFwu.component.common, RSS_SUCCESS);
+    EXPECT_TRUE (manager.isConnected()) << "the update may start";
+    pumpFor (30);
+    EXPECT_EQ (recorder.calls, (std::vector<std::string> { "connected 0" }));
+
+    const std::uint8_t version[] = { 0x67, 0xF0, 0x16, 0x00, 0, 0, 0x15, 0x01 };
+    RTXDeviceManager::handleVersionReply (&TarnUpdater.common, version, sizeof version);
+    pumpFor (30);
+    EXPECT_EQ (recorder.calls, (std::vector<std::string> { "connected 0", "connected 1" }));
+    EXPECT_EQ (manager.getFirmwareVersion(), 0x115);
+}
+
 //==============================================================================
 // Versions and update start
 

@@ -59,7 +59,10 @@ TEST_F (UpdateOverHid, AModulePluggedInIsFoundAndUpdatedToTheCarriedBuild)
     ASSERT_TRUE (pumpUntil ([&] { return recorder.has ("connected 0"); }));
     bus.plug (device.hid);
     ASSERT_TRUE (pumpUntil ([&] { return recorder.has ("connected 1"); }));
-    EXPECT_EQ (manager->getFirmwareVersion(), 0x115);
+    // A connection report reads the flag when it runs, so it can come before
+    // the version answer has been handled.
+    EXPECT_TRUE (pumpUntil ([&] { return manager->getFirmwareVersion() == 0x115; }))
+        << "version " << manager->getFirmwareVersion();
 
     manager->startUpdate();
     const bool completed = pumpUntil ([&] { return recorder.has ("complete"); }, 20000);
@@ -67,7 +70,9 @@ TEST_F (UpdateOverHid, AModulePluggedInIsFoundAndUpdatedToTheCarriedBuild)
     ASSERT_TRUE (completed) << (errors.empty() ? std::string ("no errors") : errors.front());
     EXPECT_EQ (recorder.progress().back(), 100);
     EXPECT_TRUE (errors.empty()) << errors.front();
-    EXPECT_EQ (device.skylet->completedUpdates(), 1);
+    // Completion is told at 100 % of the verifying pass, before the module
+    // has counted its own completion.
+    EXPECT_TRUE (pumpUntil ([&] { return device.skylet->completedUpdates() == 1; }));
     EXPECT_TRUE (device.skylet->holdsExpectedImage());
     ASSERT_TRUE (pumpUntil ([&] { return ! manager->isUpdateActive(); }));
 }

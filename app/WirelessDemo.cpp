@@ -1,0 +1,155 @@
+#include "app/WirelessDemo.h"
+
+#include "platform/Clock.h"
+#include "resources/FwuImages.h"
+#include "usb/VendorId.h"
+#include "wireless/RTXDeviceManager.h"
+
+#include <iostream>
+
+namespace
+{
+/** How often the demo looks at the radio thread. */
+constexpr int lookIntervalMs = 100;
+/** The top-level usage page of a radio module's EAI interface. */
+constexpr std::uint16_t radioUsagePage = 0xFF58;
+
+sim::VirtualSkyletOnHid makeSkylet()
+{
+    sim::VirtualSkylet::Options options;
+    options.runningVersion = WirelessDemo::demoVersion;
+    const auto image = varnok::resources::fwuImageA();
+    auto skylet = sim::makeVirtualSkyletOnHid (image.data, image.size, options);
+
+    // Answers leave after the link's delay. The wait happens on the host's
+    // writing thread, which a slow link holds up just the same.
+    std::weak_ptr<sim::VirtualRadioHidInterface> hid = skylet.hid;
+    skylet.skylet->setSender ([hid] (std::uint8_t taskId, const std::uint8_t* mail, std::size_t length)
+    {
+        juce::Thread::sleep (WirelessDemo::linkDelayMs);
+
+        if (auto interface = hid.lock())
+            interface->sendMail (taskId, mail, length);
+    });
+    return skylet;
+}
+} // namespace
+
+WirelessDemo::WirelessDemo (platform::SimulatedHidBus& busToUse) : bus (busToUse), skylet (makeSkylet())
+{
+    startTimer (lookIntervalMs);
+}
+
+WirelessDemo::WirelessDemo()
+    : ownBus (std::make_unique<platform::SimulatedHidBus>()),
+      ownSelection (std::make_unique<platform::ScopedHidBackend> (*ownBus)),
+      bus (*ownBus),
+      skylet (makeSkylet())
+{
+    startTimer (lookIntervalMs);
+}
+
+WirelessDemo::~WirelessDemo()
+{
+    stopTimer();
+
+    // The radio thread works on this bus: it must be gone first. It is when
+    // the manager was made after the demo (objects deleted at shutdown go
+    // newest first); a manager that lives on is stopped here.
+    if (auto* manager = RTXDeviceManager::getInstanceWithoutCreating())
+        manager->stopDeviceThread();
+
+    bus.unplug (*skylet.hid);
+    ownSelection.reset();
+}
+
+bool WirelessDemo::realDeviceAttached()
+{
+    for (const auto& info : platform::linuxHidBackend().enumerate())
+        if (info.vendorId == kVarnokVendorId || info.usagePage == radioUsagePage)
+            return true;
+
+    return false;
+}
+
+WirelessDemo* WirelessDemo::startIfNoRealDevice()
+{
+    if (auto* simulated = dynamic_cast<platform::SimulatedHidBus*> (&platform::hidBackend()))
+        return new WirelessDemo (*simulated);
+
+    if (realDeviceAttached())
+        return nullptr;
+
+    std::cout << "Demo: no Varnok device is attached. A virtual Skylet (firmware "
+              << formatVersion (demoVersion) << ") plugs itself in a couple of seconds after the wireless "
+              << "connect page opens." << std::endl;
+    return new WirelessDemo();
+}
+
+std::string WirelessDemo::formatVersion (int versionWord)
+{
+    char text[16];
+    std::snprintf (text, sizeof text, "%x.%02x", (unsigned) (versionWord >> 8), (unsigned) (versionWord & 0xFF));
+    return text;
+}
+
+void WirelessDemo::timerCallback()
+{
+    reportUpdates();
+
+    auto* manager = RTXDeviceManager::getInstanceWithoutCreating();
+    const bool looking = manager != nullptr && manager->isDeviceThreadRunning();
+
+    if (! looking)
+    {
+        // The wireless pages were left: the next visit plugs the Skylet in again.
+        waiting = false;
+
+        if (isSkyletPlugged())
+            bus.unplug (*skylet.hid);
+
+        return;
+    }
+
+    if (isSkyletPlugged())
+        return;
+
+    const auto now = platform::tickCountMs();
+
+    if (! waiting)
+    {
+        waiting = true;
+        waitingSince = now;
+        return;
+    }
+
+    if (now - waitingSince >= (std::uint32_t) plugDelayMs)
+    {
+        waiting = false;
+        std::cout << "Demo: a virtual Skylet running firmware " << formatVersion (skylet.skylet->firmwareVersion())
+                  << " was plugged in." << std::endl;
+        bus.plug (skylet.hid);
+    }
+}
+
+void WirelessDemo::reportUpdates()
+{
+    const int completed = skylet.skylet->completedUpdates();
+
+    if (completed == updatesReported)
+        return;
+
+    updatesReported = completed;
+    auto errors = skylet.skylet->errors();
+
+    for (const auto& e : skylet.hid->errors())
+        errors.push_back (e);
+
+    if (errors.empty() && skylet.skylet->holdsExpectedImage())
+        std::cout << "Demo: the virtual Skylet checked every byte it was served: " << skylet.skylet->blocksServed()
+                  << " blocks and " << skylet.skylet->checksumsChecked() << " checksums matched the carried "
+                  << "image; it now runs " << formatVersion (skylet.skylet->firmwareVersion()) << "." << std::endl;
+    else
+        for (const auto& e : errors)
+            std::cout << "Demo: the virtual Skylet found a problem: " << e << std::endl;
+}
