@@ -57,10 +57,31 @@ TarnUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     setResizable (false, false);
 
     const auto area = getParentMonitorArea();
-    setTopLeftPosition (area.getX() + area.getWidth() / 2 - getWidth() / 2,
-                        area.getY() + area.getHeight() / 2 - getHeight() / 2);
+    centredPosition = { area.getX() + area.getWidth() / 2 - getWidth() / 2,
+                        area.getY() + area.getHeight() / 2 - getHeight() / 2 };
+    setTopLeftPosition (centredPosition);
 
     setVisible (true);
+}
+
+void TarnUpdaterApplication::MainWindow::moved()
+{
+    juce::DocumentWindow::moved();
+
+    if (! awaitingFrame)
+        return;
+
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+
+    const auto frame = peer->getFrameSizeIfPresent();
+    if (! frame || frame->getTopAndBottom() + frame->getLeftAndRight() == 0)
+        return;
+
+    awaitingFrame = false;
+    if (getPosition() != centredPosition)
+        setTopLeftPosition (centredPosition);
 }
 
 TarnUpdaterApplication::MainWindow::~MainWindow() = default;

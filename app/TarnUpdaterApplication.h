@@ -25,8 +25,17 @@ public:
         ~MainWindow() override;
 
         void closeButtonPressed() override;
+        void moved() override;
 
     private:
+        // Where the window's content belongs when it opens. Under an X11
+        // window manager the frame's size is known only after the window is
+        // shown, and the manager puts the frame, not the content, at the
+        // position asked for; the first move that knows the frame puts the
+        // content back here.
+        juce::Point<int> centredPosition;
+        bool awaitingFrame = true;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 

@@ -35,7 +35,14 @@ TEST (MainWindow, opensFixedSizeTitledAndCentredWithOnlyAClose)
     EXPECT_EQ (flags & juce::ComponentPeer::windowHasMaximiseButton, 0);
     EXPECT_EQ (flags & juce::ComponentPeer::windowIsResizable, 0);
 
+    // The window manager frames the window asynchronously; the content is
+    // put back in the centre once the frame is known.
     const auto area = window.getParentMonitorArea();
+    const juce::Point<int> centre { area.getX() + area.getWidth() / 2 - 330,
+                                    area.getY() + area.getHeight() / 2 - 220 };
+    for (int i = 0; i < 60 && window.getPosition() != centre; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
     EXPECT_EQ (window.getX(), area.getX() + area.getWidth() / 2 - 330);
     EXPECT_EQ (window.getY(), area.getY() + area.getHeight() / 2 - 220);
 
