@@ -4,6 +4,7 @@
 #include "platform/Hid.h"
 #include "usb/VendorId.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -93,9 +94,14 @@ bool CFirmwareUpdater::waitForReply(std::uint8_t command)
             return false;
 
         std::memset(reply, 0, sizeof reply);
-        if (!readReport(device, reply, timeLimits.reportMs))
+        int error = 0;
+        if (!readReport(device, reply, timeLimits.reportMs, &error))
         {
             trace("GetHidReply failed");
+            // An unplugged device answers nothing more: waiting out the
+            // window would only delay the result page.
+            if (error == ENODEV || error == EBADF || error == ECANCELED)
+                return false;
             platform::sleepMs(timeLimits.failedReadPauseMs);
             continue;
         }

@@ -1,11 +1,15 @@
 #include "usb/HidDevice.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
 namespace
 {
+/** The stop request the calling thread's report I/O gives up on, if any. */
+thread_local platform::Event* threadStopEvent = nullptr;
+
 /** Interface paths are searched over this many leading characters. */
 constexpr std::size_t kSearchedPathChars = 260;
 
@@ -165,6 +169,13 @@ int findHidDevice(const juce::String& matchText, HidDevice& device, bool open)
 // ----------------------------------------------------------------------------
 // Report I/O
 
+ScopedHidStopEvent::ScopedHidStopEvent(platform::Event& stop) : previous(threadStopEvent)
+{
+    threadStopEvent = &stop;
+}
+
+ScopedHidStopEvent::~ScopedHidStopEvent() { threadStopEvent = previous; }
+
 bool writeReport(HidDevice& device, std::uint8_t reportId, const std::uint8_t* payload, std::uint16_t length,
                  std::uint32_t limitMs)
 {
@@ -178,16 +189,36 @@ bool writeReport(HidDevice& device, std::uint8_t reportId, const std::uint8_t* p
     std::vector<std::uint8_t> report(device.outputReportLength, 0);
     report[0] = reportId;
     std::copy_n(payload, length, report.begin() + 1);
-    return device.handle->writeReport(report.data(), report.size(), limitMs).ok();
+    platform::Event* const stops[] = { threadStopEvent };
+    const int stopCount = threadStopEvent != nullptr ? 1 : 0;
+    return device.handle->writeReport(report.data(), report.size(), limitMs, stops, stopCount).ok();
 }
 
-bool readReport(HidDevice& device, std::uint8_t* reply9, std::uint32_t limitMs)
+bool readReport(HidDevice& device, std::uint8_t* reply9, std::uint32_t limitMs, int* error)
 {
+    int ignored = 0;
+    int& result = error != nullptr ? *error : ignored;
     if (device.handle == nullptr || reply9 == nullptr)
+    {
+        result = EBADF;
         return false;
+    }
+
     std::uint8_t report[10] = {};
-    if (!device.handle->readReport(report, sizeof report, limitMs).ok())
+    platform::Event* const stops[] = { threadStopEvent };
+    const int stopCount = threadStopEvent != nullptr ? 1 : 0;
+    const auto io = device.handle->readReport(report, sizeof report, limitMs, stops, stopCount);
+    if (!io.ok())
+    {
+        if (io.status == platform::HidIoStatus::stopped)
+            result = ECANCELED;
+        else if (io.status == platform::HidIoStatus::timedOut)
+            result = ETIMEDOUT;
+        else
+            result = io.error != 0 ? io.error : EIO;
         return false;
+    }
+    result = 0;
     // A shorter report leaves zeros behind its end, never stale bytes.
     std::copy_n(report + 1, 9, reply9);
     return true;

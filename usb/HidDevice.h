@@ -53,6 +53,22 @@ private:
     own path is among the matching interfaces. */
 int findHidDevice(const juce::String& matchText, HidDevice& device, bool open);
 
+/** While one exists, every report write and read of the thread that made it
+    gives up as soon as stop is signalled, instead of running into its limit.
+    The device thread installs its stop request here, so that it can be
+    stopped within a short wait even in the middle of a 2000 ms read. */
+class ScopedHidStopEvent final
+{
+public:
+    explicit ScopedHidStopEvent(platform::Event& stop);
+    ~ScopedHidStopEvent();
+    ScopedHidStopEvent(const ScopedHidStopEvent&) = delete;
+    ScopedHidStopEvent& operator=(const ScopedHidStopEvent&) = delete;
+
+private:
+    platform::Event* const previous;
+};
+
 /** Sends one output report: reportId, then the payload, zero-padded to the
     device's output report length. Fails without I/O when that length is 0 or
     the payload does not fit behind the report id. */
@@ -60,8 +76,12 @@ bool writeReport(HidDevice& device, std::uint8_t reportId, const std::uint8_t* p
                  std::uint16_t length, std::uint32_t limitMs = kHidIoLimitMs);
 
 /** Receives one 10-byte input report and hands back the 9 bytes behind its
-    report id; on failure reply is left as it was. */
-bool readReport(HidDevice& device, std::uint8_t* reply9, std::uint32_t limitMs = kHidIoLimitMs);
+    report id; on failure reply is left as it was. When error is given it gets
+    0 on success, else an errno value: ETIMEDOUT for a read that ran into its
+    limit, ECANCELED for one given up on a stop request, ENODEV once the
+    device is gone, EBADF when it is closed. */
+bool readReport(HidDevice& device, std::uint8_t* reply9, std::uint32_t limitMs = kHidIoLimitMs,
+                int* error = nullptr);
 
 /** Closes and forgets the openHidDevices() entry with device's path, if any. */
 void closeRegisteredDevice(const HidDevice& device);

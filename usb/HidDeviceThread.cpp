@@ -19,9 +19,16 @@ HidDeviceThread::HidDeviceThread(CFirmwareUpdater* updaterToUse, std::atomic<int
       mode(modeToRun),
       timing(timingToUse)
 {
+    addListener(this);
 }
 
-HidDeviceThread::~HidDeviceThread() { stopThread(destructionStopLimitMs); }
+HidDeviceThread::~HidDeviceThread()
+{
+    stopThread(destructionStopLimitMs);
+    removeListener(this);
+}
+
+void HidDeviceThread::exitSignalSent() { stopRequested.signal(); }
 
 //==============================================================================
 bool HidDeviceThread::probe(bool applicationMode)
@@ -40,6 +47,7 @@ bool HidDeviceThread::probe(bool applicationMode)
 
 void HidDeviceThread::run()
 {
+    const ScopedHidStopEvent stopIo(stopRequested);
     *progress = -1;
     bool success = false;
     bool reported = false;

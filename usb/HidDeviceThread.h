@@ -5,6 +5,7 @@
 // Watch mode reports the product's comings and goings and reads its version.
 // Update mode brings the product into its bootloader, runs one update
 // attempt and restarts the application.
+#include "platform/Event.h"
 #include "usb/CFirmwareUpdater.h"
 #include "usb/HidDeviceThreadListener.h"
 
@@ -27,7 +28,7 @@ struct HidDeviceThreadTiming
     std::uint32_t bootloaderArrivalLimitMs = 60000;
 };
 
-class HidDeviceThread final : public juce::Thread
+class HidDeviceThread final : public juce::Thread, private juce::Thread::Listener
 {
 public:
     enum Mode
@@ -54,6 +55,9 @@ public:
     std::atomic<bool> bootloaderModePresent{ false };
 
 private:
+    /** A stop request also ends the report write or read in progress. */
+    void exitSignalSent() override;
+
     bool probe(bool applicationMode);
     void watchPass(bool& reported);
     /** True when the update attempt has ended (success tells how). */
@@ -61,6 +65,7 @@ private:
     void settleBootloader();
 
     const Timing timing;
+    platform::Event stopRequested{ platform::Event::Reset::manual };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HidDeviceThread)
 };

@@ -238,8 +238,10 @@ TEST_F(BootloaderProtocol, RestartWithoutReplyFails)
     product->vanishAt(VirtualWiredProduct::Step::applicationRestart);
 
     ASSERT_TRUE(updater.openDevice(true));
+    const auto start = clock.tickMs();
     EXPECT_FALSE(updater.enterBootloader());
 
+    EXPECT_LT(clock.tickMs() - start, updater.timeLimits.replyWindowMs);
     EXPECT_FALSE(updater.device.isOpen());
     EXPECT_EQ(rig.traces().back(), "Reset failed");
 }
@@ -261,8 +263,12 @@ TEST_P(VanishingProduct, FailsTheUpdate)
 {
     auto product = bootloaderProduct();
     product->vanishAt(GetParam().step, 7);
+    const auto start = clock.tickMs();
 
     EXPECT_FALSE(updater.update(progress));
+
+    EXPECT_LT(clock.tickMs() - start, updater.timeLimits.replyWindowMs)
+        << "a product that is gone is not waited for";
 
     EXPECT_EQ(progress.load(), 100);
     EXPECT_EQ(rig.traces().back(), GetParam().failureTrace);

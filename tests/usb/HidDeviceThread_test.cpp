@@ -235,4 +235,18 @@ TEST_F(DeviceThread, ProductStuckInItsApplicationFailsAfterTheArrivalLimit)
     EXPECT_GE(clock.tickMs() - startTick, 60000u);
     EXPECT_TRUE(rig.traced("Reset failed"));
 }
+TEST_F(DeviceThread, StopEndsAReadThatWaitsForASilentBootloader)
+{
+    // Reads wait their full real limit here: only the stop request can end
+    // one early.
+    updater.timeLimits.reportMs = kHidIoLimitMs;
+    auto product = plugged(true);
+    product->setSilent(true);
+    start(HidDeviceThread::watchMode);
+    ASSERT_TRUE(eventually([&] { return commandsOf(*product) == std::vector<std::string>{ "V" }; }));
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(thread->stopThread(500)) << "the thread had to be killed";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(kHidIoLimitMs / 2));
+}
 } // namespace
