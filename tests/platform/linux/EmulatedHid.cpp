@@ -168,7 +168,7 @@ Testbed::~Testbed()
     g_object_unref(bed);
 }
 
-UsbHid& Testbed::add(const UsbHidDescription& description, bool announce)
+UsbHid& Testbed::add(const UsbHidDescription& description, bool announceArrival)
 {
     auto device = std::make_unique<UsbHid>();
     UsbHid& d = *device;
@@ -236,15 +236,21 @@ UsbHid& Testbed::add(const UsbHidDescription& description, bool announce)
         || !umockdev_testbed_attach_ioctl(bed, d.usbNode.c_str(), d.ioctls, &error))
         throw std::runtime_error(error->message);
 
-    if (announce)
-        umockdev_testbed_uevent(bed, d.syspaths[3].c_str(), "add");
+    if (announceArrival)
+        announce(d, "add");
     devices.push_back(std::move(device));
     return d;
 }
 
-void Testbed::remove(UsbHid& device)
+void Testbed::announce(UsbHid& device, const char* action)
 {
-    umockdev_testbed_uevent(bed, device.syspaths[3].c_str(), "remove");
+    umockdev_testbed_uevent(bed, device.syspaths[3].c_str(), action);
+}
+
+void Testbed::remove(UsbHid& device, bool announceRemoval)
+{
+    if (announceRemoval)
+        announce(device, "remove");
     umockdev_testbed_detach_ioctl(bed, device.hidrawNode.c_str(), nullptr);
     umockdev_testbed_detach_ioctl(bed, device.usbNode.c_str(), nullptr);
     for (auto it = device.syspaths.rbegin(); it != device.syspaths.rend(); ++it)

@@ -61,9 +61,18 @@ public:
 
     /** Adds a device; with announce, udev monitors hear an "add". Node
         numbers are never reused. */
-    UsbHid& add(const UsbHidDescription& description, bool announce = false);
-    /** Announces the removal and takes the device out of sysfs and /dev. */
-    void remove(UsbHid& device);
+    UsbHid& add(const UsbHidDescription& description, bool announceArrival = false);
+    /** Announces the removal (unless told not to) and takes the device out
+        of sysfs and /dev. */
+    void remove(UsbHid& device, bool announceRemoval = true);
+
+    /** Sends udev monitors an event ("add", "remove") for a device that is
+        still in sysfs. The emulation's preload library maps descriptors to
+        paths through buffers that all threads share, so an announcement made
+        while another thread is inside the library can get lost (it prints
+        "uevent_sender_send: No such device"); a test that must see one
+        announces again when it does not arrive. */
+    void announce(UsbHid& device, const char* action);
 
     /** Reads what the program wrote to the hidraw node: exactly `length`
         bytes, waiting up to a second for them. Empty on time-out. */

@@ -60,10 +60,23 @@ struct MonitorLog
             changed.notify_all();
         };
     }
-    bool waitForCount(std::size_t n)
+    bool waitForCount(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
         std::unique_lock<std::mutex> l(lock);
-        return changed.wait_for(l, std::chrono::seconds(5), [&] { return events.size() >= n; });
+        return changed.wait_for(l, limit, [&] { return events.size() >= n; });
+    }
+    /** Waits for the nth event, announcing again while it does not come (see
+        Testbed::announce); a repeated announcement must not be reported
+        twice, which the callers check by counting. */
+    bool waitForAnnounced(std::size_t n, emulated::Testbed& bed, emulated::UsbHid& device, const char* action)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (waitForCount(n, std::chrono::seconds(2)))
+                return true;
+            bed.announce(device, action);
+        }
+        return waitForCount(n);
     }
 };
 } // namespace
@@ -238,9 +251,12 @@ TEST_F(LinuxHidTest, MonitorSeesPresentInterfacesThenHotPlug)
     auto later = radioModule();
     later.productId = 0x0042;
     auto& plugged = bed.add(later, true);
-    ASSERT_TRUE(log.waitForCount(3));
-    bed.remove(plugged);
-    ASSERT_TRUE(log.waitForCount(4));
+    ASSERT_TRUE(log.waitForAnnounced(3, bed, plugged, "add"));
+    bed.announce(plugged, "remove");
+    ASSERT_TRUE(log.waitForAnnounced(4, bed, plugged, "remove"));
+    bed.remove(plugged, false);
+    // Late copies of a repeated announcement would show up now.
+    log.waitForCount(5, std::chrono::milliseconds(100));
     monitor.reset();
 
     std::lock_guard<std::mutex> l(log.lock);
