@@ -436,58 +436,80 @@ void onUpdateInd(GfClassDescriptor* descriptor, const uint8_t* mail, uint16_t le
     free(pairs);
 }
 
+/** What a block or checksum request asks of its transfer, read from the
+    transfer's file. */
+typedef struct ServedRequest
+{
+    GfFwuClass* self;
+    FwuTransfer* transfer;
+    uint8_t* buffer;      /* malloc'd; the caller frees it */
+    uint32_t requested;   /* the address the request named */
+    uint32_t address;     /* where the served bytes start */
+    uint32_t served;      /* how many bytes were read */
+    uint32_t position;    /* their offset in the transfer */
+} ServedRequest;
+
+/** Reads the request of a block or checksum indication and the bytes it asks
+    for. False when the mail is short, no transfer serves its context, the
+    size is over limit, or no buffer could be had; nothing is left to free. */
+bool serveRequest(GfClassDescriptor* descriptor, uint16_t primitive, uint32_t limit, const uint8_t* mail,
+                  uint16_t length, ServedRequest* out)
+{
+    FwuRequestMail m;
+    if (!FwuReadRequest(mail, length, &m))
+    {
+        traceShortMail(primitive, length);
+        return false;
+    }
+    out->self = engineOf(descriptor);
+    out->transfer = servingTransfer(out->self, m.prvContext);
+    if (out->transfer == nullptr || m.size > limit)
+        return false;
+    out->buffer = requestBuffer(m.size);
+    if (out->buffer == nullptr)
+        return false;
+    out->requested = m.address;
+    out->address = m.address;
+    out->served = m.size;
+    out->position =
+        FwuReadByAddress(out->transfer->file, out->transfer->ranges, &out->address, out->buffer, &out->served);
+    return true;
+}
+
 void onGetBlockInd(GfClassDescriptor* descriptor, const uint8_t* mail, uint16_t length)
 {
     FwuLockScope lock;
-    FwuRequestMail m;
-    if (!FwuReadRequest(mail, length, &m))
-        return traceShortMail(API_FWU_GET_BLOCK_IND, length);
-    GfFwuClass* self = engineOf(descriptor);
-    FwuTransfer* transfer = servingTransfer(self, m.prvContext);
-    if (transfer == nullptr || m.size > FWU_MAX_BLOCK)
+    ServedRequest r;
+    if (!serveRequest(descriptor, API_FWU_GET_BLOCK_IND, FWU_MAX_BLOCK, mail, length, &r))
         return;
-    uint8_t* buffer = requestBuffer(m.size);
-    if (buffer == nullptr)
-        return;
-    uint32_t address = m.address;
-    uint32_t served = m.size;
-    const uint32_t position = FwuReadByAddress(transfer->file, transfer->ranges, &address, buffer, &served);
-    FwuSendGetBlockRes(transfer->deviceNr, transfer->number, address, served, buffer);
-    free(buffer);
+    FwuTransfer* transfer = r.transfer;
+    FwuSendGetBlockRes(transfer->deviceNr, transfer->number, r.address, r.served, r.buffer);
+    free(r.buffer);
 
     if (transfer->state != FWU_PROGRESS_WRITING)
     {
         transfer->state = FWU_PROGRESS_WRITING;
-        transfer->position = position;
+        transfer->position = r.position;
         transfer->lastPercent = 200;
     }
-    transfer->position += served;
-    reportProgress(self, transfer);
+    transfer->position += r.served;
+    reportProgress(r.self, transfer);
 }
 
 void onGetCrcInd(GfClassDescriptor* descriptor, const uint8_t* mail, uint16_t length)
 {
     FwuLockScope lock;
-    FwuRequestMail m;
-    if (!FwuReadRequest(mail, length, &m))
-        return traceShortMail(API_FWU_GET_CRC_IND, length);
-    GfFwuClass* self = engineOf(descriptor);
-    FwuTransfer* transfer = servingTransfer(self, m.prvContext);
-    if (transfer == nullptr || m.size > FWU_MAX_CRC_SPAN)
+    ServedRequest r;
+    if (!serveRequest(descriptor, API_FWU_GET_CRC_IND, FWU_MAX_CRC_SPAN, mail, length, &r))
         return;
-    uint8_t* buffer = requestBuffer(m.size);
-    if (buffer == nullptr)
-        return;
-    uint32_t address = m.address;
-    uint32_t served = m.size;
-    const uint32_t position = FwuReadByAddress(transfer->file, transfer->ranges, &address, buffer, &served);
-    const uint16_t crc = FwuCrc(buffer, served);
-    free(buffer);
+    FwuTransfer* transfer = r.transfer;
+    const uint16_t crc = FwuCrc(r.buffer, r.served);
+    free(r.buffer);
 
-    maybeStartChecksumPass(transfer, m.address, position);
-    FwuSendGetCrcRes(transfer->deviceNr, transfer->number, address, served, crc);
-    transfer->position += served;
-    reportProgress(self, transfer);
+    maybeStartChecksumPass(transfer, r.requested, r.position);
+    FwuSendGetCrcRes(transfer->deviceNr, transfer->number, r.address, r.served, crc);
+    transfer->position += r.served;
+    reportProgress(r.self, transfer);
 }
 
 void onMultiCrcInd(GfClassDescriptor* descriptor, const uint8_t* mail, uint16_t length)
