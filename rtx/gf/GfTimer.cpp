@@ -72,7 +72,9 @@ void GfTimerStart(GfTimer* timer, std::uint32_t ms)
     if (due < nextDue)
     {
         nextDue = due;
-        requestTick(nextDue);
+        // Due times count from the last tick, the host's request counts from
+        // now: after a quiet spell the two differ by the time since then.
+        requestTick(due > elapsed ? due - elapsed : 0);
     }
     GfUnlock();
 }

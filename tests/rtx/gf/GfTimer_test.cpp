@@ -108,11 +108,33 @@ TEST_F(GfTimerTest, StartIsCountedFromTheLastTick)
     clock.advanceMs(30);
     GfTimerStart(t, 50);
     EXPECT_EQ(t->remaining, 80u);
+    EXPECT_EQ(events().back(), "tick-request:50") << "the host counts its request from now";
     tickAfter(49);
     EXPECT_TRUE(GfTimerIsPending(t));
     tickAfter(1);
     EXPECT_EQ(events().back(), "tick-request:none");
     EXPECT_TRUE(hasEvent("expired:T"));
+}
+
+TEST_F(GfTimerTest, AHostThatTicksOnlyWhenAskedRunsEveryTimerOnTime)
+{
+    // The host of the program: one tick at each request, counted from the
+    // moment the request was made.
+    GfTimer* slow = timer("SLOW");
+    GfTimer* fast = timer("FAST");
+    clock.advanceMs(300000);  // a quiet spell since the last tick
+    GfTimerStart(slow, 10000);
+    EXPECT_EQ(events().back(), "tick-request:10000");
+    clock.advanceMs(9000);
+    GfTimerStart(fast, 100);
+    EXPECT_EQ(events().back(), "tick-request:100");
+
+    events().clear();
+    tickAfter(100);
+    EXPECT_EQ(events(), (Strings{ "expired:FAST", "tick-request:900" }));
+    events().clear();
+    tickAfter(900);
+    EXPECT_EQ(events(), (Strings{ "expired:SLOW", "tick-request:none" }));
 }
 
 TEST_F(GfTimerTest, ExpiredTimersAreCalledInTheOrderTheyWereStarted)
