@@ -169,11 +169,18 @@ void RTXDeviceManager::startUpdate()
     if (! connected.load())
         return;
 
-    // The directory's own bytes: the engine's search reads the same bytes
-    // from the file system, whatever characters the path holds.
-    const std::string pattern = imageDirectory + "/*.fwu";
     GfFwu.CmdRemovePath (&GfFwu, nullptr);
-    GfFwu.CmdAddPath (&GfFwu, pattern.c_str());
+
+    // Without the folder of the carried images there is nothing to offer;
+    // a pattern made of the empty path would search the root folder.
+    if (! imageDirectory.empty())
+    {
+        // The directory's own bytes: the engine's search reads the same
+        // bytes from the file system, whatever characters the path holds.
+        const std::string pattern = imageDirectory + "/*.fwu";
+        GfFwu.CmdAddPath (&GfFwu, pattern.c_str());
+    }
+
     GfFwu.CmdEnable (&GfFwu, 1);
 }
 
@@ -242,15 +249,32 @@ void RTXDeviceManager::handleFwuNotify (GfClassDescriptor*, RsStatusType status)
         manager->connected = (status == RSS_SUCCESS);
 }
 
-void RTXDeviceManager::handleFwuStatus (GfFwuClass*, FwuDevice* unit)
+void RTXDeviceManager::handleFwuStatus (GfFwuClass* component, FwuDevice* unit)
 {
     auto* manager = hookTarget.load();
 
     if (manager == nullptr || unit == nullptr)
         return;
 
-    const auto status = unit->mainImage.status;
-    manager->updateActive = (status == FWU_STATUS_UPDATE_PENDING || status == FWU_STATUS_UPDATE_IN_PROGRESS);
+    // Any unit that is waiting for its update or in the middle of it keeps
+    // the update active: a report about another unit (one that is up to
+    // date, or one that left) must not let the program quit under it.
+    const auto updating = [] (const FwuDevice& d)
+    {
+        for (const auto status : { d.mainImage.status, d.auxImage.status })
+            if (status == FWU_STATUS_UPDATE_PENDING || status == FWU_STATUS_UPDATE_IN_PROGRESS)
+                return true;
+        return false;
+    };
+
+    bool active = updating (*unit);
+
+    if (component != nullptr)
+        for (auto* link = GfListFirst (&component->devices); link != nullptr && ! active;
+             link = GfListNext (&component->devices, link))
+            active = updating (*GF_CONTAINER_OF (link, FwuDevice, link));
+
+    manager->updateActive = active;
 }
 
 void RTXDeviceManager::handleFwuProgress (GfFwuClass*, FwuDevice* unit)

@@ -161,6 +161,34 @@ TEST (RTXDeviceManagerHooks, UpdateIsActiveWhileTheMainImageIsPendingOrInProgres
     }
 }
 
+TEST (RTXDeviceManagerHooks, AUnitBeingUpdatedKeepsTheUpdateActiveWhateverIsReportedOfOthers)
+{
+    TempDirScope temp;
+    RTXDeviceManager manager;
+    GfFwuClass engine {};
+    GfListInit (&engine.devices);
+    auto updating = unitIn (FWU_PROGRESS_WRITING, 40, FWU_STATUS_UPDATE_IN_PROGRESS);
+    auto other = unitIn (FWU_PROGRESS_IDLE, 0, FWU_STATUS_UP_TO_DATE);
+    GfListAppend (&engine.devices, &updating.link);
+    GfListAppend (&engine.devices, &other.link);
+
+    RTXDeviceManager::handleFwuStatus (&engine, &other);
+    EXPECT_TRUE (manager.isUpdateActive()) << "another unit is up to date";
+
+    other.mainImage.status = FWU_STATUS_NO_DEVICE;
+    RTXDeviceManager::handleFwuStatus (&engine, &other);
+    EXPECT_TRUE (manager.isUpdateActive()) << "another unit left";
+
+    updating.mainImage.status = FWU_STATUS_UNKNOWN;
+    updating.auxImage.status = FWU_STATUS_UPDATE_PENDING;
+    RTXDeviceManager::handleFwuStatus (&engine, &updating);
+    EXPECT_TRUE (manager.isUpdateActive()) << "its auxiliary image waits for an update";
+
+    updating.auxImage.status = FWU_STATUS_UP_TO_DATE;
+    RTXDeviceManager::handleFwuStatus (&engine, &updating);
+    EXPECT_FALSE (manager.isUpdateActive());
+}
+
 TEST (RTXDeviceManagerHooks, VersionAnswerConnectsAndWaitingDisconnects)
 {
     TempDirScope temp;
@@ -345,4 +373,21 @@ TEST (RTXDeviceManagerFiles, WithoutAUsableTemporaryDirectoryNoFilesAreWritten)
     EXPECT_TRUE (manager.getImageDirectory().empty());
     EXPECT_EQ (manager.getImageFileA(), juce::File());
     EXPECT_EQ (manager.getImageFileB(), juce::File());
+}
+
+TEST (RTXDeviceManagerFiles, WithoutTheImageFolderAnUpdateSearchesNowhere)
+{
+    TempDirScope temp;
+    setenv ("TMPDIR", "/proc", 1);
+    RTXDeviceManager manager;
+    ASSERT_TRUE (manager.getImageDirectory().empty());
+    GfFwu.CmdAddPath (&GfFwu, "/left/over/*.fwu");
+    const std::uint8_t version[] = { 0x67, 0xF0, 0x16, 0x00, 0, 0, 0x15, 0x01 };
+    RTXDeviceManager::handleVersionReply (&TarnUpdater.common, version, sizeof version);
+    ASSERT_TRUE (manager.isConnected());
+
+    manager.startUpdate();
+
+    EXPECT_EQ (FwuListCount (&GfFwu.fileSet.paths), 0u) << "no pattern, and none of an earlier run";
+    GfFwu.CmdEnable (&GfFwu, 0);
 }
