@@ -51,8 +51,13 @@ void PageManager::switchToPage (std::unique_ptr<Page> newPage)
     constexpr bool useProxy = false;
 
     if (currentPage != nullptr)
+    {
+        // A page on its way out is still on screen: a second click (a double
+        // click on a product card) must not reach it and act once more.
+        currentPage->setInterceptsMouseClicks (false, false);
         animator.animateComponent (currentPage, currentPage->getBounds().translated (outward, 0), 1.0f,
                                    slideMilliseconds, useProxy, 1.0, 1.0);
+    }
 
     auto* page = newPage.release();
     page->setBounds (ownerBounds);

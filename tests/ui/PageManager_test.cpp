@@ -93,6 +93,25 @@ TEST (PageFlow, forwardSlidesTheOldPageOutLeftAndDeletesItWhenTheSlideEnds)
     EXPECT_TRUE (pages().getPreviousPages().isEmpty());
 }
 
+TEST (PageFlow, aPageOnItsWayOutTakesNoMoreClicks)
+{
+    PageHost host;
+    host.host.setVisible (true);  // hit testing looks at visible components only
+    auto* choice = settleOn (PageIds::chooseProduct);
+    const juce::Point<int> onFirstCard { 120, 240 };
+    ASSERT_TRUE (choice->isParentOf (host.host.getComponentAt (onFirstCard))
+                 || host.host.getComponentAt (onFirstCard) == choice);
+
+    pages().showPage (PageIds::startProduct);
+    ASSERT_TRUE (pages().isSliding());
+    ASSERT_TRUE (choice->getBounds().contains (onFirstCard)) << "still under the pointer";
+
+    // A second click of a double click lands here while the slide runs.
+    auto* hit = host.host.getComponentAt (onFirstCard);
+    EXPECT_TRUE (hit != choice && ! choice->isParentOf (hit));
+    EXPECT_TRUE (slidesFinish());
+}
+
 TEST (PageFlow, backSlidesTheOldPageOutRight)
 {
     PageHost host;
