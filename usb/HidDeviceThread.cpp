@@ -69,19 +69,32 @@ void HidDeviceThread::run()
     updater->device.close();
 }
 
+bool HidDeviceThread::openForWatch(bool applicationMode)
+{
+    updater->openDevice(applicationMode);
+    // A bootloader that opened but did not answer is there all the same.
+    return updater->device.isOpen();
+}
+
 void HidDeviceThread::watchPass(bool& reported)
 {
-    // While one mode is present the other is not probed.
+    // While one mode is present the other is not probed. A product that is
+    // listed but cannot be opened yet (its node's access rights are still
+    // being set up just after plugging in) counts as absent until it opens:
+    // reported present, its version would never be read.
     if (!applicationModePresent)
     {
-        const bool present = probe(false);
+        bool present = probe(false);
         if (present != bootloaderModePresent)
         {
             updater->resetRequestTime = 0;
             if (present)
-                updater->openDevice(false);
+                present = openForWatch(false);
             else
                 updater->clearDeviceInfo();
+        }
+        if (present != bootloaderModePresent)
+        {
             bootloaderModePresent = present;
             if (listener != nullptr)
                 listener->devicePresenceChanged(present);
@@ -93,14 +106,14 @@ void HidDeviceThread::watchPass(bool& reported)
 
     if (!bootloaderModePresent)
     {
-        const bool present = probe(true);
+        bool present = probe(true);
+        if (present && !applicationModePresent)
+            present = openForWatch(true);
         // The first pass reports even when nothing is connected.
         if (present != applicationModePresent || !reported)
         {
             applicationModePresent = present;
-            if (present)
-                updater->openDevice(true);
-            else
+            if (!present)
                 updater->clearDeviceInfo();
             if (listener != nullptr)
                 listener->devicePresenceChanged(present);

@@ -59,6 +59,8 @@ private:
     void exitSignalSent() override;
 
     bool probe(bool applicationMode);
+    /** Opens the product found in that mode; false if it cannot be opened. */
+    bool openForWatch(bool applicationMode);
     void watchPass(bool& reported);
     /** True when the update attempt has ended (success tells how). */
     bool updatePass(bool& success);

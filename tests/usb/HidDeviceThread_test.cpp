@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using sim::VirtualWiredProduct;
 using wiredtest::commandsOf;
 using wiredtest::eventually;
@@ -235,6 +237,39 @@ TEST_F(DeviceThread, ProductStuckInItsApplicationFailsAfterTheArrivalLimit)
     EXPECT_GE(clock.tickMs() - startTick, 60000u);
     EXPECT_TRUE(rig.traced("Reset failed"));
 }
+struct RefusedOpenCase
+{
+    const char* what;
+    bool inBootloader;
+    VersionTriple version;
+};
+
+void PrintTo(const RefusedOpenCase& c, std::ostream* os) { *os << c.what; }
+
+class DeviceThreadRefusedOpen : public DeviceThread, public ::testing::WithParamInterface<RefusedOpenCase>
+{
+};
+
+TEST_P(DeviceThreadRefusedOpen, AProductThatCannotBeOpenedYetIsReportedOnceItOpens)
+{
+    // Just after plugging in, the node may be listed before its access
+    // rights are in place.
+    rig.refuseOpens(EACCES);
+    auto product = plugged(GetParam().inBootloader, 0x0123);
+    start(HidDeviceThread::watchMode);
+    runFor(1000);
+    EXPECT_EQ(listener.presenceReports(), std::vector<bool>{ false });
+
+    rig.refuseOpens(0);
+    ASSERT_TRUE(presenceReportsBecome({ false, true }));
+    EXPECT_EQ(updater.firmwareVersion, GetParam().version) << "its version was read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DeviceThreadRefusedOpen,
+                         ::testing::Values(RefusedOpenCase{ "application", false, VersionTriple{ 1, 2, 3 } },
+                                           RefusedOpenCase{ "bootloader", true, VersionTriple{ 1, 2, 3 } }),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(DeviceThread, StopEndsAReadThatWaitsForASilentBootloader)
 {
     // Reads wait their full real limit here: only the stop request can end

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -32,6 +33,8 @@ public:
     explicit ObservedBackend(platform::SimulatedHidBus& busToUse) : bus(busToUse) {}
 
     std::function<void()> beforeEnumerate;
+    /** While set, every open fails with this errno value. */
+    std::atomic<int> refuseOpensWith{ 0 };
 
     std::vector<platform::HidInterfaceInfo> enumerate() override
     {
@@ -41,6 +44,12 @@ public:
     }
     platform::HidHandlePtr open(const std::string& path, platform::HidShare share, int* error) override
     {
+        if (const int refusal = refuseOpensWith.load())
+        {
+            if (error != nullptr)
+                *error = refusal;
+            return nullptr;
+        }
         return bus.open(path, share, error);
     }
     std::unique_ptr<platform::HidMonitor> startMonitor(platform::HidMonitorCallback callback, int* error) override
@@ -135,6 +144,9 @@ public:
         const auto t = traces();
         return std::find(t.begin(), t.end(), text) != t.end();
     }
+
+    /** Makes every open fail with error (0: opens work again). */
+    void refuseOpens(int error) { backend.refuseOpensWith = error; }
 
     platform::SimulatedHidBus bus;
 
