@@ -2,11 +2,6 @@
 
 #include "usb/FirmwareUpdaterFactory.h"
 
-namespace
-{
-constexpr int threadStopLimitMs = 500;
-} // namespace
-
 JUCE_IMPLEMENT_SINGLETON(DeviceManager)
 
 DeviceManager::DeviceManager() = default;
@@ -52,7 +47,7 @@ void DeviceManager::stopDeviceThread()
 {
     if (thread == nullptr)
         return;
-    if (thread->stopThread(threadStopLimitMs))
+    if (thread->stopThread(kDeviceThreadStopLimitMs))
     {
         thread.reset();
         productName.clear();

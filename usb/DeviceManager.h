@@ -40,7 +40,8 @@ public:
     bool startWatching(const juce::String& productName);
     /** Starts the update thread; without an updater nothing runs. */
     void startUpdate();
-    /** Stops the thread (waiting at most 500 ms) and deletes it. */
+    /** Stops the thread and deletes it. The wait is short unless the thread
+        is inside a report write, which it is never killed in. */
     void stopDeviceThread();
 
     //==============================================================================

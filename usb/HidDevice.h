@@ -13,6 +13,11 @@
 /** The completion limit of one report write or read. */
 constexpr std::uint32_t kHidIoLimitMs = 2000;
 
+/** A report write that the system has taken runs to its end there, and
+    neither the limit above nor a stop request shortens it; the system gives
+    up on it after this long. */
+constexpr std::uint32_t kSystemWriteBoundMs = 5000;
+
 /** One HID interface, open or closed. A copy owns its own duplicate of the
     system handle, so every copy closes independently. */
 class HidDevice final

@@ -3,13 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/Hid.h"
 
-namespace
-{
-/** Long enough for a report write and a report read that run into their
-    limits, so that a thread is never killed while it owns a handle. */
-constexpr int destructionStopLimitMs = 2 * static_cast<int>(kHidIoLimitMs) + 1000;
-} // namespace
-
 HidDeviceThread::HidDeviceThread(CFirmwareUpdater* updaterToUse, std::atomic<int>* progressToSet,
                                  HidDeviceThreadListener* listenerToTell, int modeToRun, Timing timingToUse)
     : juce::Thread("HID Device Thread"),
@@ -24,7 +17,7 @@ HidDeviceThread::HidDeviceThread(CFirmwareUpdater* updaterToUse, std::atomic<int
 
 HidDeviceThread::~HidDeviceThread()
 {
-    stopThread(destructionStopLimitMs);
+    stopThread(kDeviceThreadStopLimitMs);
     removeListener(this);
 }
 

@@ -28,6 +28,11 @@ struct HidDeviceThreadTiming
     std::uint32_t bootloaderArrivalLimitMs = 60000;
 };
 
+/** How long stopping the thread may wait. A stop request ends the thread's
+    waits at once, but not a report write that the system has taken: a
+    thread killed there would go on using what its owner frees next. */
+constexpr int kDeviceThreadStopLimitMs = static_cast<int>(kSystemWriteBoundMs) + 1000;
+
 class HidDeviceThread final : public juce::Thread, private juce::Thread::Listener
 {
 public:

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using sim::VirtualWiredProduct;
 using wiredtest::eventually;
 
@@ -241,6 +245,49 @@ INSTANTIATE_TEST_SUITE_P(Phases, UnpluggedDuringUpdate,
                                            UnplugCase{ "while settling", Phase::whileSettling },
                                            UnplugCase{ "mid erase", Phase::midErase },
                                            UnplugCase{ "mid write", Phase::midWrite }));
+
+/** A Brisko bootloader whose report writes take longer than the old stop
+    wait, as a write the system has taken runs to its own end. */
+class SlowWritingBootloader final : public platform::VirtualHidDevice
+{
+public:
+    SlowWritingBootloader() : VirtualHidDevice(describe()) {}
+
+    WriteOutcome onOutputReport(const std::uint8_t*, std::size_t) override
+    {
+        writing = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(650));
+        finished = true;
+        return WriteOutcome::accept;
+    }
+
+    std::atomic<bool> writing{ false }, finished{ false };
+
+private:
+    static platform::VirtualHidDescription describe()
+    {
+        platform::VirtualHidDescription d;
+        d.vendorId = 0x2A3C;
+        d.productId = 9;  // Brisko's bootloader
+        d.inputReportLength = 10;
+        d.outputReportLength = 65;
+        return d;
+    }
+};
+
+TEST_F(WiredDeviceManager, AThreadInsideAReportWriteIsWaitedForNotKilled)
+{
+    auto bootloader = std::make_shared<SlowWritingBootloader>();
+    rig.bus.plug(bootloader);
+    ASSERT_TRUE(manager.startWatching("Brisko"));
+    ASSERT_TRUE(eventually([&] { return bootloader->writing.load(); }));  // asking for "V"
+
+    // Watching again stops the thread and replaces the updater it uses.
+    ASSERT_TRUE(manager.startWatching("Brisko"));
+    EXPECT_TRUE(bootloader->finished) << "the old thread was killed inside its write";
+    manager.stopDeviceThread();
+    rig.bus.unplug(*bootloader);
+}
 
 TEST(WiredDeviceManagerSingleton, IsOneObject)
 {
