@@ -134,6 +134,11 @@ bool DemoDevices::makerDeviceAttached()
     return false;
 }
 
+bool DemoDevices::requestedBy (const juce::String& commandLine)
+{
+    return juce::StringArray::fromTokens (commandLine, true).contains ("--demo");
+}
+
 DemoDevices* DemoDevices::startIfNoRealDevice()
 {
     if (makerDeviceAttached() || WirelessDemo::realDeviceAttached())

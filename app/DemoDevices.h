@@ -1,7 +1,11 @@
 #pragma once
-// The demo: when no device of the maker is attached at start, the program
-// runs on a simulated HID bus whose virtual products come and go by
-// themselves, so that a user without hardware can walk the whole wizard.
+// The demo: asked for with "--demo" on the command line, and when no device
+// of the maker is attached at start, the program runs on a simulated HID bus
+// whose virtual products come and go by themselves, so that a user without
+// hardware can walk the whole wizard. Only when asked for: the program is
+// usually started before the product is plugged in, and a demo chosen by
+// itself would then flash a virtual device and report success while the
+// real one went unseen.
 //
 // A couple of seconds after a connect page starts watching for a product
 // that is not there, the product's virtual device plugs itself in, running
@@ -39,6 +43,10 @@ public:
     /** Whether a device of the maker is attached now, as the real HID
         backend sees it. */
     static bool makerDeviceAttached();
+
+    /** Whether the program's command line asks for the demo ("--demo" as
+        one of its words). */
+    static bool requestedBy (const juce::String& commandLine);
 
     /** At program start: runs the demo (deleted at shutdown) unless a device
         of the maker or a radio module is attached, and says on standard

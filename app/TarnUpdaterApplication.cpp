@@ -25,12 +25,14 @@ bool TarnUpdaterApplication::moreThanOneInstanceAllowed()
     return true;
 }
 
-void TarnUpdaterApplication::initialise (const juce::String&)
+void TarnUpdaterApplication::initialise (const juce::String& commandLine)
 {
-    // Before anything can look for a device: without a real one the program
-    // runs on virtual devices, the wired products and a Skylet on one bus.
-    if (auto* demo = DemoDevices::startIfNoRealDevice())
-        new WirelessDemo (demo->getBus());  // deleted at shutdown
+    // Before anything can look for a device: asked for the demo and without
+    // a real device, the program runs on virtual devices, the wired products
+    // and a Skylet on one bus.
+    if (DemoDevices::requestedBy (commandLine))
+        if (auto* demo = DemoDevices::startIfNoRealDevice())
+            new WirelessDemo (demo->getBus());  // deleted at shutdown
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

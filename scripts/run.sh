@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the updater. Without a real
-# device of the maker attached it offers virtual devices (the demo). Without
-# a usable display it says so and runs under Xvfb, saving a screenshot.
+# Installs what is missing, builds and starts the updater with --demo: without
+# a real device of the maker attached it offers virtual devices. Without a
+# usable display it says so and runs under Xvfb, saving a screenshot.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,7 +11,7 @@ bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_B
 app="$root/build/release/VarnokFirmwareUpdater"
 
 if [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo >/dev/null 2>&1; then
-    exec "$app" "$@"
+    exec "$app" --demo "$@"
 fi
 
 echo "No usable display: running under Xvfb instead (a virtual screen nobody sees)."
@@ -25,7 +25,7 @@ export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 wm_pid=$!
-"$app" "$@" &
+"$app" --demo "$@" &
 app_pid=$!
 sleep "${VARNOK_SCREENSHOT_DELAY:-3}"
 shot="$root/build/screenshots/run-$(date +%Y%m%d-%H%M%S).png"

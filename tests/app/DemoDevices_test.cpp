@@ -72,6 +72,16 @@ protected:
 };
 } // namespace
 
+TEST (DemoRequest, onlyTheDemoSwitchAsOneWordAsksForIt)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "", false },           { "--demo", true },        { "-psn_0_1 --demo", true },
+        { "--demonstrate", false }, { "-demo", false },     { "\"--demo x\"", false },
+    };
+    for (const auto& [commandLine, asked] : cases)
+        EXPECT_EQ (DemoDevices::requestedBy (commandLine), asked) << commandLine;
+}
+
 TEST (DemoVersions, virtualDevicesStartOneStepOlderThanTheCarriedImage)
 {
     EXPECT_EQ (DemoDevices::olderVersionWord ("Brisko"), 0x0109);            // 1.1.0
