@@ -45,7 +45,10 @@ void HidDeviceThread::run()
     bool success = false;
     bool reported = false;
     if (mode == updateMode)
+    {
         updater->resetRequestTime = 0;
+        updateStartTick = platform::tickCountMs();
+    }
 
     while (!threadShouldExit())
     {
@@ -160,6 +163,13 @@ bool HidDeviceThread::updatePass(bool& success)
         && platform::tickCountMs() - updater->resetRequestTime >= timing.bootloaderArrivalLimitMs)
     {
         traceMessage("Bootloader did not appear");
+        *progress = 100;
+        return true;
+    }
+    if (updater->resetRequestTime == 0 && !applicationModePresent
+        && platform::tickCountMs() - updateStartTick >= timing.productArrivalLimitMs)
+    {
+        traceMessage("Device did not appear");
         *progress = 100;
         return true;
     }

@@ -26,6 +26,11 @@ struct HidDeviceThreadTiming
         how long the bootloader may take to appear before the attempt
         counts as failed. */
     std::uint32_t bootloaderArrivalLimitMs = 60000;
+    /** When no product has been seen at all since the update began (it was
+        unplugged just as the update was asked for): how long it may take
+        to come back before the attempt counts as failed, so that the
+        result page follows and the window can be closed. */
+    std::uint32_t productArrivalLimitMs = 60000;
 };
 
 /** How long stopping the thread may wait. A stop request ends the thread's
@@ -72,6 +77,7 @@ private:
     void settleBootloader();
 
     const Timing timing;
+    std::uint32_t updateStartTick = 0;
     platform::Event stopRequested{ platform::Event::Reset::manual };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(HidDeviceThread)

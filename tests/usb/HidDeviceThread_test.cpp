@@ -211,17 +211,48 @@ TEST_F(DeviceThread, UpdateOfAProductInItsBootloaderStartsAtTheFirstPass)
     EXPECT_TRUE(product->flashEquals(updater.image, updater.imageSize));
 }
 
-TEST_F(DeviceThread, UpdateWithNothingConnectedPollsUntilStopped)
+TEST_F(DeviceThread, UpdateWithNothingConnectedFailsAfterTheArrivalLimit)
+{
+    // Unplugged just as the update was asked for.
+    start(HidDeviceThread::updateMode);
+    ASSERT_TRUE(eventually([&] { return !listener.finishReports().empty(); }));
+
+    EXPECT_EQ(listener.finishReports(), std::vector<bool>{ false });
+    EXPECT_EQ(progress.load(), 100);
+    EXPECT_GE(clock.tickMs() - startTick, 60000u);
+    EXPECT_LT(clock.tickMs() - startTick, 61000u);
+    EXPECT_TRUE(listener.presenceReports().empty());
+}
+
+TEST_F(DeviceThread, UpdateGoesOnWhenTheProductComesBackWithinTheArrivalLimit)
+{
+    auto product = rig.makeProduct("Brisko", 0x0100);
+    product->startInBootloader();
+    // Plugged in by the thread's own search once 50 s have passed, so that
+    // the clock the thread moves on cannot run past the limit first.
+    bool pluggedIn = false;
+    rig.setOnProbe([&] {
+        if (!pluggedIn && clock.tickMs() - startTick >= 50000)
+        {
+            product->plugIn();
+            pluggedIn = true;
+        }
+    });
+    start(HidDeviceThread::updateMode);
+    ASSERT_TRUE(eventually([&] { return !listener.finishReports().empty(); }));
+    EXPECT_EQ(listener.finishReports(), std::vector<bool>{ true });
+    EXPECT_TRUE(product->flashEquals(updater.image, updater.imageSize));
+    rig.setOnProbe(nullptr);
+}
+
+TEST_F(DeviceThread, StoppedBeforeAnyAttemptReportsAFailure)
 {
     start(HidDeviceThread::updateMode);
-    runFor(300000);
+    runFor(3000);
     EXPECT_TRUE(thread->isThreadRunning());
     EXPECT_EQ(progress.load(), -1);
-    EXPECT_TRUE(listener.finishReports().empty());
-    EXPECT_TRUE(listener.presenceReports().empty());
 
     ASSERT_TRUE(thread->stopThread(5000));
-    // Stopped before any attempt: reported as a failure.
     EXPECT_EQ(listener.finishReports(), std::vector<bool>{ false });
 }
 
