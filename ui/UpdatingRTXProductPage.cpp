@@ -88,5 +88,8 @@ void UpdatingRTXProductPage::rtxProgressChanged (int percent)
 
 void UpdatingRTXProductPage::rtxUpdateComplete()
 {
+    // The result is in: a disconnection told while this page slides out (a
+    // module restarting after its update) must not replace the result page.
+    RTXDeviceManager::getInstance()->removeListener (this);
     PageManager::getInstance()->showPage (PageIds::updateCompleteRTXProduct);
 }

@@ -236,6 +236,16 @@ TEST_F (UpdatingRTXPage, CompletionLeadsOnAndADisconnectionLeadsBack)
     EXPECT_LT (pages().getCurrentPage()->getX(), 0) << "slides back";
 }
 
+TEST_F (UpdatingRTXPage, ADisconnectionJustAfterCompletionKeepsTheCompletePage)
+{
+    // A module may drop off the bus as it restarts after its update.
+    show (PageIds::connectRTXProduct);
+    show (PageIds::updatingRTXProduct);
+    current<UpdatingRTXProductPage>()->rtxUpdateComplete();
+    RTXDeviceManager::handleFrameworkState (GF_STATE_WAITING);  // while the slide runs
+    EXPECT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct, 2000)) << "on page " << currentPageId();
+}
+
 TEST_F (UpdatingRTXPage, StartingWithoutAModuleStartsNothing)
 {
     show (PageIds::connectRTXProduct);
