@@ -61,11 +61,15 @@ void readerMain(HidIoDevice* device)
                 HidIoFreeReport(report);
                 break;
             }
-            // Only whole reports of the interface's input length are frames'
-            // carriers; anything else is dropped like a failed read.
-            if (result.ok() && length != 0 && result.bytes == length)
+            // Every report is handed on at the interface's input length, as
+            // the frames expect. A device may send a report shorter than
+            // that, which this system passes on as it came: its missing end
+            // reads as zeros (a frame never continues past a short report's
+            // data, and what follows a frame's end is not read).
+            if (result.ok() && length != 0 && result.bytes != 0 && result.bytes <= length)
             {
-                report->count = static_cast<std::uint32_t>(result.bytes);
+                std::memset(HidIoReportBytes(report) + result.bytes, 0, length - result.bytes);
+                report->count = length;
                 {
                     std::lock_guard<std::mutex> guard(device->lock);
                     GfListAppend(&device->receiveQueue, &report->link);

@@ -119,6 +119,7 @@ protected:
     {
         HidIoClose(io);
         io = nullptr;
+        HidIoFailurePauseMs = savedFailurePauseMs;  // tests that share a process see the default
         SimulatedBusTest::TearDown();
     }
 
@@ -141,6 +142,7 @@ protected:
 
     platform::HidHandlePtr handle;
     HidIoDevice* io = nullptr;
+    const std::uint32_t savedFailurePauseMs = HidIoFailurePauseMs;
 };
 } // namespace
 
@@ -216,20 +218,24 @@ TEST_F(HidIoDeviceTest, AShorterTakeStillConsumesTheWholeReport)
     EXPECT_EQ(buffer, inputReport(5, 0x22));
 }
 
-TEST_F(HidIoDeviceTest, AReportOfTheWrongSizeIsDroppedNeverQueued)
+TEST_F(HidIoDeviceTest, AShortReportIsHandedOnAtTheInputLengthWithZerosAfterItsData)
 {
-    HidIoFailurePauseMs = 1;
+    // The failure pause would hold back the report after a dropped one.
+    HidIoFailurePauseMs = 10000;
     auto device = std::make_shared<RecordingDevice>(vendorInterface());
     start(device);
 
     device->pushInputReport(inputReport(5, 0x77, 10));
     device->pushInputReport(inputReport(5, 0x88, 64));
-    ASSERT_TRUE(ReceivedCalls::instance().waitForCount(1));
+    ASSERT_TRUE(ReceivedCalls::instance().waitForCount(2));
 
-    std::vector<std::uint8_t> buffer(64);
+    std::vector<std::uint8_t> buffer(64, 0xCC);
+    EXPECT_EQ(HidIoInputReport(io, buffer.data(), 64), HIDIO_MORE_DATA);
+    auto expected = inputReport(5, 0x77, 10);
+    expected.resize(64, 0x00);
+    EXPECT_EQ(buffer, expected);
     EXPECT_EQ(HidIoInputReport(io, buffer.data(), 64), HIDIO_SUCCESS);
     EXPECT_EQ(buffer, inputReport(5, 0x88));
-    EXPECT_EQ(HidIoInputReport(io, buffer.data(), 64), HIDIO_NOTHING_QUEUED);
 }
 
 TEST_F(HidIoDeviceTest, QueuedReportsAreWrittenInOrder)
