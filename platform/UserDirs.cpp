@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +37,34 @@ bool makeFolders(const std::string& path)
             return true;
     }
 }
+
+bool isPrivateFolder(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+/** The folder opened as itself (not through a link) and found private, or
+    -1. The caller closes it. */
+int openPrivateFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !isPrivateFolder(info))
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/** A plain file name: no folder part, not "." or "..". */
+bool isPlainName(const char* name)
+{
+    return name != nullptr && name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0
+           && std::strcmp(name, "..") != 0;
+}
 } // namespace
 
 bool ensurePrivateDirectory(const std::string& path)
@@ -45,7 +75,7 @@ bool ensurePrivateDirectory(const std::string& path)
     // lstat: a symbolic link planted in place of the folder is refused.
     if (::lstat(path.c_str(), &info) != 0)
         return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return isPrivateFolder(info);
 }
 
 std::string privateStateDirectory(const char* name)
@@ -63,7 +93,50 @@ std::string privateStateDirectory(const char* name)
     return ensurePrivateDirectory(folder) ? folder : std::string();
 }
 
-bool renameFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+std::FILE* openPrivateFile(const std::string& folder, const char* name)
+{
+    if (!isPlainName(name))
+        return nullptr;
+    const int dir = openPrivateFolder(folder);
+    if (dir < 0)
+        return nullptr;
+    const int fd = ::openat(dir, name, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(dir);
+    if (fd < 0)
+        return nullptr;
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "a+");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
 
-bool removeFile(const char* path) { return std::remove(path) == 0 || errno == ENOENT; }
+bool renamePrivateFile(const std::string& folder, const char* from, const char* to)
+{
+    if (!isPlainName(from) || !isPlainName(to))
+        return false;
+    const int dir = openPrivateFolder(folder);
+    if (dir < 0)
+        return false;
+    const bool renamed = ::renameat(dir, from, dir, to) == 0;
+    ::close(dir);
+    return renamed;
+}
+
+bool removePrivateFile(const std::string& folder, const char* name)
+{
+    if (!isPlainName(name))
+        return false;
+    const int dir = openPrivateFolder(folder);
+    if (dir < 0)
+        return false;
+    const bool removed = ::unlinkat(dir, name, 0) == 0 || errno == ENOENT;
+    ::close(dir);
+    return removed;
+}
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The user's own folders and the few file operations beyond standard C++ I/O
 // that the trace log needs.
+#include <cstdio>
 #include <string>
 
 namespace platform
@@ -16,9 +17,20 @@ std::string privateStateDirectory(const char* name);
 /** Makes the folder (mode 0700) unless it exists, then checks it as above. */
 bool ensurePrivateDirectory(const std::string& path);
 
-/** Renames from to to, replacing to when it exists. */
-bool renameFile(const char* from, const char* to);
+// Files inside a private folder. Each call opens the folder itself without
+// following a symbolic link and checks it again as ensurePrivateDirectory
+// does, then works relative to it, never following a link in the file's
+// place either: a program run with somebody else's home folder (as root
+// under sudo) cannot be led to write, rename or delete anywhere else.
 
-/** Deletes a file; true when it is gone (also when it never existed). */
-bool removeFile(const char* path);
+/** Opens name for reading and appending, creating it with mode 0600;
+    nullptr on failure. */
+std::FILE* openPrivateFile(const std::string& folder, const char* name);
+
+/** Renames from to to, replacing to when it exists (a link there is
+    replaced, not followed). */
+bool renamePrivateFile(const std::string& folder, const char* from, const char* to);
+
+/** Deletes name; true when it is gone (also when it never existed). */
+bool removePrivateFile(const std::string& folder, const char* name);
 } // namespace platform

@@ -181,14 +181,14 @@ void rotate()
         std::fclose(traceFile);
         traceFile = nullptr;
     }
-    platform::removeFile(previousPath.c_str());
-    platform::renameFile(currentPath.c_str(), previousPath.c_str());
+    platform::removePrivateFile(folder, kPreviousFileName);
+    platform::renamePrivateFile(folder, kCurrentFileName, kPreviousFileName);
     traceFileBytes = 0;
 }
 
 std::FILE* openCurrent()
 {
-    std::FILE* file = std::fopen(currentPath.c_str(), "a+");
+    std::FILE* file = platform::openPrivateFile(folder, kCurrentFileName);
     if (file != nullptr)
         std::fseek(file, 0, SEEK_END);
     return file;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include "platform/UserDirs.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,19 +85,60 @@ TEST_F(UserDirsTest, FolderThatOthersMayWriteOrALinkIsRefused)
     EXPECT_FALSE(platform::ensurePrivateDirectory("relative"));
 }
 
-TEST_F(UserDirsTest, RenameReplacesAndRemoveToleratesMissingFiles)
+std::string contentOf(const fs::path& file)
 {
-    const fs::path a = root / "a", b = root / "b";
-    std::ofstream(a) << "new";
-    std::ofstream(b) << "old";
-    EXPECT_TRUE(platform::renameFile(a.c_str(), b.c_str()));
-    EXPECT_FALSE(fs::exists(a));
-    std::ifstream in(b);
-    std::string text;
-    in >> text;
-    EXPECT_EQ(text, "new");
-    EXPECT_TRUE(platform::removeFile(b.c_str()));
-    EXPECT_TRUE(platform::removeFile(b.c_str()));
-    EXPECT_FALSE(platform::renameFile(a.c_str(), b.c_str()));
+    std::ifstream in(file);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+TEST_F(UserDirsTest, PrivateFilesAreAppendedRenamedAndRemovedInsideTheFolder)
+{
+    const fs::path folder = root / "state";
+    ASSERT_TRUE(platform::ensurePrivateDirectory(folder.string()));
+
+    std::FILE* file = platform::openPrivateFile(folder.string(), "a");
+    ASSERT_NE(file, nullptr);
+    std::fputs("one", file);
+    std::fclose(file);
+    file = platform::openPrivateFile(folder.string(), "a");
+    ASSERT_NE(file, nullptr);
+    std::fputs("two", file);
+    std::fclose(file);
+    EXPECT_EQ(contentOf(folder / "a"), "onetwo");
+    EXPECT_EQ(fs::status(folder / "a").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    std::ofstream(folder / "b") << "old";
+    EXPECT_TRUE(platform::renamePrivateFile(folder.string(), "a", "b"));
+    EXPECT_FALSE(fs::exists(folder / "a"));
+    EXPECT_EQ(contentOf(folder / "b"), "onetwo");
+    EXPECT_TRUE(platform::removePrivateFile(folder.string(), "b"));
+    EXPECT_TRUE(platform::removePrivateFile(folder.string(), "b")) << "already gone";
+    EXPECT_FALSE(platform::renamePrivateFile(folder.string(), "a", "b"));
+    EXPECT_EQ(platform::openPrivateFile(folder.string(), "../escape"), nullptr);
+}
+
+TEST_F(UserDirsTest, PrivateFileOperationsNeverFollowALink)
+{
+    // The state folder of a program run as root under somebody else's
+    // home: links planted there must not lead the writes elsewhere.
+    const fs::path folder = root / "state", elsewhere = root / "elsewhere", victim = root / "victim";
+    ASSERT_TRUE(platform::ensurePrivateDirectory(folder.string()));
+    fs::create_directories(elsewhere);
+    std::ofstream(victim) << "keep";
+
+    fs::create_symlink(victim, folder / "log");
+    EXPECT_EQ(platform::openPrivateFile(folder.string(), "log"), nullptr) << "a link in the file's place";
+    EXPECT_TRUE(platform::renamePrivateFile(folder.string(), "log", "moved")) << "the link itself moves";
+    EXPECT_TRUE(platform::removePrivateFile(folder.string(), "moved")) << "the link itself goes";
+    EXPECT_EQ(contentOf(victim), "keep");
+
+    const fs::path linkedFolder = root / "linked";
+    fs::create_directory_symlink(elsewhere, linkedFolder);
+    EXPECT_EQ(platform::openPrivateFile(linkedFolder.string(), "log"), nullptr) << "a link in the folder's place";
+    EXPECT_FALSE(platform::removePrivateFile(linkedFolder.string(), "x"));
+    EXPECT_FALSE(fs::exists(elsewhere / "log"));
+
+    fs::permissions(folder, fs::perms::group_write, fs::perm_options::add);
+    EXPECT_EQ(platform::openPrivateFile(folder.string(), "log"), nullptr) << "a folder others may write to";
 }
 } // namespace

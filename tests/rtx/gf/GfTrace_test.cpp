@@ -386,6 +386,30 @@ TEST_F(GfTraceFileTest, FileThatCannotBeOpenedCostsOnlyTheLine)
     EXPECT_EQ(readFile(current()), kHeader + "<pre>00:00:00:000: kept</pre>\n" + kClosing);
 }
 
+TEST_F(GfTraceFileTest, LinksPlantedInTheFolderLeadNoWriteElsewhere)
+{
+    // As in a state folder under somebody else's home, for a program run as
+    // root: the trace files and the folder itself may be replaced by links.
+    const auto victim = folder.parent_path() / (folder.filename().string() + "-victim");
+    { std::ofstream(victim) << "keep"; }
+    std::filesystem::create_symlink(victim, current());
+    GfTraceDebug("line");
+    GfTraceClose();
+    EXPECT_EQ(readFile(victim), "keep");
+
+    std::filesystem::remove(current());
+    const auto real = folder.parent_path() / (folder.filename().string() + "-real");
+    std::filesystem::rename(folder, real);
+    std::filesystem::create_directory_symlink(real, folder);
+    GfTraceDebug("line");
+    GfTraceClose();
+    EXPECT_FALSE(std::filesystem::exists(real / "GfTrace.html"));
+
+    std::filesystem::remove(folder);
+    std::filesystem::remove_all(real);
+    std::filesystem::remove(victim);
+}
+
 TEST_F(GfTraceFileTest, DefaultFolderIsPrivateToTheUser)
 {
     const auto state = folder / "state";
