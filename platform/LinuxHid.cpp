@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -218,7 +219,10 @@ bool describe(udev_device* hidraw, HidInterfaceInfo& info)
     return true;
 }
 
-std::vector<HidInterfaceInfo> enumerateWith(udev* u)
+/** Every hidraw interface present. With unsettled, the paths of those that
+    udev has not finished setting up (their access rights may still be
+    missing) are listed there too. */
+std::vector<HidInterfaceInfo> enumerateWith(udev* u, std::set<std::string>* unsettled = nullptr)
 {
     std::vector<HidInterfaceInfo> result;
     udev_enumerate* e = udev_enumerate_new(u);
@@ -232,7 +236,11 @@ std::vector<HidInterfaceInfo> enumerateWith(udev* u)
         UdevDevice device(udev_device_new_from_syspath(u, udev_list_entry_get_name(entry)));
         HidInterfaceInfo info;
         if (device.d != nullptr && describe(device.d, info))
+        {
+            if (unsettled != nullptr && udev_device_get_is_initialized(device.d) == 0)
+                unsettled->insert(info.path);
             result.push_back(std::move(info));
+        }
     }
     udev_enumerate_unref(e);
     return result;
@@ -674,7 +682,7 @@ private:
     {
         // Receiving was enabled before this enumeration, so an interface that
         // arrives meanwhile is seen twice at most, and reported once.
-        for (auto& info : enumerateWith(u))
+        for (auto& info : enumerateWith(u, &unsettled))
             arrived(info);
         callback(HidMonitorEvent::initialEnumerationDone, nullptr);
 
@@ -696,17 +704,19 @@ private:
             if (std::strcmp(action, "add") == 0)
             {
                 HidInterfaceInfo info;
-                if (describe(device.d, info))
-                    arrived(info);
+                if (!describe(device.d, info))
+                    continue;
+                // Found before udev had finished with it, it may have been
+                // impossible to open then; now that it is ready its users
+                // get another chance, as if it had just been plugged in.
+                if (unsettled.erase(info.path) != 0)
+                    gone(info.path);
+                arrived(info);
             }
             else if (std::strcmp(action, "remove") == 0)
             {
-                const auto it = known.find(node);
-                if (it == known.end())
-                    continue;
-                const HidInterfaceInfo info = it->second;
-                known.erase(it);
-                callback(HidMonitorEvent::removed, &info);
+                unsettled.erase(node);
+                gone(node);
             }
         }
     }
@@ -717,11 +727,22 @@ private:
             callback(HidMonitorEvent::arrived, &info);
     }
 
+    void gone(const std::string& path)
+    {
+        const auto it = known.find(path);
+        if (it == known.end())
+            return;
+        const HidInterfaceInfo info = it->second;
+        known.erase(it);
+        callback(HidMonitorEvent::removed, &info);
+    }
+
     udev* const u;
     udev_monitor* const mon;
     const HidMonitorCallback callback;
     Event stop{ Event::Reset::manual };
     std::map<std::string, HidInterfaceInfo> known;  // monitor thread only
+    std::set<std::string> unsettled;                // monitor thread only
     std::thread thread;
 };
 

@@ -273,6 +273,34 @@ TEST_F(LinuxHidTest, MonitorSeesPresentInterfacesThenHotPlug)
     EXPECT_EQ(log.events[3].second.productId, 0x0042) << "a removal carries what was known at arrival";
 }
 
+TEST_F(LinuxHidTest, AnInterfaceListedBeforeUdevFinishedIsAnnouncedAgainOnceItHas)
+{
+    // The emulation's nodes have no udev record: like a module plugged in
+    // just as the program starts, listed before its access rights are set.
+    auto& early = bed.add(radioModule());
+    MonitorLog log;
+    auto monitor = backend.startMonitor(log.callback());
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(log.waitForCount(2));
+
+    // udev's own announcement once it is done: its users get another chance.
+    ASSERT_TRUE(log.waitForAnnounced(4, bed, early, "add"));
+    // Settled now: a later announcement of the same node is no news.
+    bed.announce(early, "add");
+    log.waitForCount(5, std::chrono::milliseconds(300));
+    monitor.reset();
+
+    std::lock_guard<std::mutex> l(log.lock);
+    ASSERT_EQ(log.events.size(), 4u);
+    EXPECT_EQ(log.events[0].first, HidMonitorEvent::arrived);
+    EXPECT_EQ(log.events[1].first, HidMonitorEvent::initialEnumerationDone);
+    EXPECT_EQ(log.events[2].first, HidMonitorEvent::removed);
+    EXPECT_EQ(log.events[2].second.path, early.hidrawNode);
+    EXPECT_EQ(log.events[3].first, HidMonitorEvent::arrived);
+    EXPECT_EQ(log.events[3].second.path, early.hidrawNode);
+    EXPECT_EQ(log.events[3].second.usagePage, 0xFF58);
+}
+
 TEST_F(LinuxHidTest, ReportsOfADeviceWithoutReportIdsGetTheIdByte0InFront)
 {
     auto wired = radioModule();
