@@ -132,8 +132,10 @@ public:
         first language. ENOENT when the device has none at that index. */
     virtual int getIndexedString(std::uint8_t index, std::u16string& out) = 0;
 
-    /** How many input reports the system queues for this handle before it
-        drops the oldest. Both backends keep 64 and cannot change it:
+    /** The size of the system's queue of input reports for this handle.
+        Both backends have 64 places, of which 63 can hold unread reports;
+        a report that finds them all taken is dropped (the newest goes, the
+        unread ones stay, as hidraw does). The size cannot be changed:
         setInputBufferCount() fails with ENOTSUP. */
     virtual int getInputBufferCount(std::uint32_t& out) = 0;
     virtual int setInputBufferCount(std::uint32_t count) = 0;

@@ -441,8 +441,10 @@ void VirtualHidDevice::pushInputReport(const std::uint8_t* report, std::size_t l
     for (auto& file : p->files)
     {
         std::lock_guard<std::mutex> l(file->lock);
-        if (file->queue.size() == kQueuedReportsPerFile)
-            file->queue.pop_front();
+        // As hidraw: one place of the queue always stays free, and a report
+        // that finds no room is the one lost.
+        if (file->queue.size() >= kQueuedReportsPerFile - 1)
+            continue;
         file->queue.emplace_back(report, report + length);
         file->readable.signal();
     }

@@ -71,7 +71,7 @@ public:
     virtual WriteOutcome onOutputReport(const std::uint8_t* report, std::size_t length) = 0;
 
     /** Queues one input report (report id first) on every open handle of
-        this device; a handle keeps at most 64 and drops the oldest beyond.
+        this device; a handle keeps at most 63 unread and drops newer ones.
         Any thread. Does nothing while unplugged. */
     void pushInputReport(const std::uint8_t* report, std::size_t length);
     void pushInputReport(const std::vector<std::uint8_t>& report)

@@ -302,7 +302,7 @@ TEST_F(SimulatedHidTest, StalledWriteEndsByLimitOrStop)
     EXPECT_EQ(r.error, EPIPE);
 }
 
-TEST_F(SimulatedHidTest, EachOpenKeepsAtMost64ReportsAndDuplicatesShareThem)
+TEST_F(SimulatedHidTest, EachOpenKeeps63UnreadReportsAsHidrawDoesAndDuplicatesShareThem)
 {
     auto first = plugAndOpen();
     auto second = bus.open(echo->path(), HidShare::shared);
@@ -317,11 +317,15 @@ TEST_F(SimulatedHidTest, EachOpenKeepsAtMost64ReportsAndDuplicatesShareThem)
     }
     std::uint8_t in[2];
     ASSERT_TRUE(first->readReport(in, sizeof in, 0).ok());
-    EXPECT_EQ(in[1], 6) << "the six oldest were dropped";
+    EXPECT_EQ(in[1], 0) << "the unread ones stay";
     ASSERT_TRUE(copy->readReport(in, sizeof in, 0).ok());
-    EXPECT_EQ(in[1], 7) << "a duplicate reads from the same queue";
+    EXPECT_EQ(in[1], 1) << "a duplicate reads from the same queue";
     ASSERT_TRUE(second->readReport(in, sizeof in, 0).ok());
-    EXPECT_EQ(in[1], 6) << "another open has a queue of its own";
+    EXPECT_EQ(in[1], 0) << "another open has a queue of its own";
+    for (int i = 1; i < 63; ++i)
+        ASSERT_TRUE(second->readReport(in, sizeof in, 0).ok()) << i;
+    EXPECT_EQ(in[1], 62);
+    EXPECT_EQ(second->readReport(in, sizeof in, 0).status, HidIoStatus::timedOut) << "the seven newest were lost";
 
     first->close();
     EXPECT_TRUE(copy->readReport(in, sizeof in, 0).ok()) << "closing the original leaves the duplicate open";
