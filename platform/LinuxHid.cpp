@@ -286,6 +286,19 @@ public:
     }
     ~LinuxHidHandle() override { close(); }
 
+    /** A handle whose wake-up event could not be made could not end a wait
+        when closed: such a handle is not handed out. Takes the descriptor
+        in every case. */
+    static HidHandlePtr make(int descriptor, std::string p, bool unnumberedReports, int* error)
+    {
+        auto handle = std::make_shared<LinuxHidHandle>(descriptor, std::move(p), unnumberedReports);
+        if (!handle->wake.valid())
+            return fail(error, EMFILE);
+        if (error != nullptr)
+            *error = 0;
+        return handle;
+    }
+
     const std::string& path() const override { return openedPath; }
 
     bool isOpen() const override
@@ -316,9 +329,7 @@ public:
         const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (copy < 0)
             return fail(error, errno);
-        if (error != nullptr)
-            *error = 0;
-        return std::make_shared<LinuxHidHandle>(copy, openedPath, unnumbered);
+        return make(copy, openedPath, unnumbered, error);
     }
 
     int getAttributes(HidAttributes& out) override
@@ -785,9 +796,7 @@ public:
             HidCapabilities caps;
             parseHidReportDescriptor(descriptor.data(), descriptor.size(), caps, &numbered);
         }
-        if (error != nullptr)
-            *error = 0;
-        return std::make_shared<LinuxHidHandle>(fd, path, !numbered);
+        return LinuxHidHandle::make(fd, path, !numbered, error);
     }
 
     std::unique_ptr<HidMonitor> startMonitor(HidMonitorCallback callback, int* error) override
