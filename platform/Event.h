@@ -64,8 +64,8 @@ private:
 /** Waits until one of the events is signalled or the time-out passes.
     Returns the index of the signalled event (the lowest when several are;
     an auto-reset one is taken back), kWaitTimedOut, or kWaitFailed when
-    count is not 1..kMaxWaitEvents or an event is invalid (also one that was
-    destroyed by another thread during the wait, which is a caller's fault:
-    the wait fails rather than spins). */
+    count is not 1..kMaxWaitEvents or an event is invalid. Destroying an
+    event while another thread waits on it is a caller's fault that this
+    cannot catch: the wait may sleep on until another event or its limit. */
 int waitAny(Event* const* events, int count, std::uint32_t timeoutMs);
 } // namespace platform
