@@ -48,6 +48,12 @@ void TarnUpdaterApplication::systemRequestedQuit()
 }
 
 //==============================================================================
+namespace
+{
+constexpr int framePollMs = 50;
+constexpr int framePollLimit = 100;  // five seconds
+} // namespace
+
 TarnUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     : juce::DocumentWindow (name,
                             juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
@@ -64,14 +70,18 @@ TarnUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     setTopLeftPosition (centredPosition);
 
     setVisible (true);
+    startTimer (framePollMs);
 }
 
-void TarnUpdaterApplication::MainWindow::moved()
+void TarnUpdaterApplication::MainWindow::timerCallback()
 {
-    juce::DocumentWindow::moved();
-
-    if (! awaitingFrame)
+    // Without a window manager no frame ever comes, and the content is
+    // where it was put.
+    if (++framePolls > framePollLimit)
+    {
+        stopTimer();
         return;
+    }
 
     auto* peer = getPeer();
     if (peer == nullptr)
@@ -81,7 +91,7 @@ void TarnUpdaterApplication::MainWindow::moved()
     if (! frame || frame->getTopAndBottom() + frame->getLeftAndRight() == 0)
         return;
 
-    awaitingFrame = false;
+    stopTimer();
     if (getPosition() != centredPosition)
         setTopLeftPosition (centredPosition);
 }

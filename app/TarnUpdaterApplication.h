@@ -18,23 +18,25 @@ public:
 
     //==============================================================================
     /** The program's one window: fixed size, native title bar, close button only. */
-    class MainWindow final : public juce::DocumentWindow
+    class MainWindow final : public juce::DocumentWindow,
+                             private juce::Timer
     {
     public:
         explicit MainWindow (const juce::String& name);
         ~MainWindow() override;
 
         void closeButtonPressed() override;
-        void moved() override;
 
     private:
         // Where the window's content belongs when it opens. Under an X11
-        // window manager the frame's size is known only after the window is
-        // shown, and the manager puts the frame, not the content, at the
-        // position asked for; the first move that knows the frame puts the
-        // content back here.
+        // window manager the manager puts the frame, not the content, at the
+        // position asked for, and the frame's size is known only some time
+        // after the window is shown; until then the window looks for it and
+        // then puts the content back here.
+        void timerCallback() override;
+
         juce::Point<int> centredPosition;
-        bool awaitingFrame = true;
+        int framePolls = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

@@ -40,7 +40,7 @@ TEST (MainWindow, opensFixedSizeTitledAndCentredWithOnlyAClose)
     const auto area = window.getParentMonitorArea();
     const juce::Point<int> centre { area.getX() + area.getWidth() / 2 - 330,
                                     area.getY() + area.getHeight() / 2 - 220 };
-    for (int i = 0; i < 60 && window.getPosition() != centre; ++i)
+    for (int i = 0; i < 120 && window.getPosition() != centre; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     EXPECT_EQ (window.getX(), area.getX() + area.getWidth() / 2 - 330);
