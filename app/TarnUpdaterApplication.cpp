@@ -51,7 +51,7 @@ void TarnUpdaterApplication::systemRequestedQuit()
 namespace
 {
 constexpr int framePollMs = 50;
-constexpr int framePollLimit = 100;  // five seconds
+constexpr int framePollLimit = 200;  // ten seconds; a slower window manager is not waited for
 } // namespace
 
 TarnUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
