@@ -11,8 +11,6 @@ ConnectProductPage::ConnectProductPage()
       picture (productPicture (PageManager::getInstance()->getProductName(), true))
 {
     auto* manager = DeviceManager::getInstance();
-    manager->listeners.add (this);
-    listening = true;
 
     addAndMakeVisible (arrowButton);
     addAndMakeVisible (homeButton);
@@ -31,32 +29,14 @@ ConnectProductPage::ConnectProductPage()
 
 ConnectProductPage::~ConnectProductPage()
 {
-    stopListening();
+    watch.stop();
     arrowButton.removeListener (this);
     homeButton.removeListener (this);
 }
 
-void ConnectProductPage::stopListening()
-{
-    if (! listening)
-        return;
-
-    listening = false;
-
-    // At shutdown the manager may already be gone.
-    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
-        manager->listeners.remove (this);
-}
-
 PageTexts ConnectProductPage::getTexts() const
 {
-    const auto& productName = PageManager::getInstance()->getProductName();
-
-    PageTexts texts;
-    texts.heading = " " + productName + " Firmware Easy Update";
-    texts.lines.add ({ "Connect " + productName + " interface to your computer", { 0.0f, 0.68f, 1.0f, 0.045f },
-                       TextStyle::heavy, 1.5f, juce::Justification::centred, 1 });
-    return texts;
+    return connectPageTexts (PageManager::getInstance()->getProductName());
 }
 
 int ConnectProductPage::pageAfterArrow() const
@@ -90,7 +70,7 @@ void ConnectProductPage::buttonClicked (juce::Button* button)
     if (button != &homeButton && button != &arrowButton)
         return;
 
-    stopListening();
+    watch.stop();
 
     if (button == &homeButton)
         PageManager::getInstance()->showPage (PageIds::chooseProduct);

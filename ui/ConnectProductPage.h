@@ -6,6 +6,7 @@
 #include "style/TransformAnimator.h"
 #include "ui/Page.h"
 #include "ui/PageText.h"
+#include "usb/ScopedDeviceManagerListener.h"
 #include "usb/VersionTriple.h"
 
 class ConnectProductPage final : public Page
@@ -38,15 +39,13 @@ public:
     void deviceConnectionChanged (const juce::String& productName, bool connected) override;
 
 private:
-    void stopListening();
-
     VersionTriple firmwareVersion;
     VersionTriple imageVersion;
     /** A report has come since the page opened: only later ones spin the arrow. */
     bool notifiedOnce = false;
     std::unique_ptr<juce::Drawable> picture;
     TransformAnimator spinner;
-    bool listening = false;
+    ScopedDeviceManagerListener watch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectProductPage)
 };

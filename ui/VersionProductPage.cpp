@@ -20,8 +20,6 @@ PageText bodyText (const juce::String& text, juce::Rectangle<float> area)
 VersionProductPage::VersionProductPage() : Page (PageIds::versionProduct)
 {
     auto* manager = DeviceManager::getInstance();
-    manager->listeners.add (this);
-    listening = true;
 
     addAndMakeVisible (arrowButton);
     addAndMakeVisible (homeButton);
@@ -46,20 +44,9 @@ VersionProductPage::VersionProductPage() : Page (PageIds::versionProduct)
 
 VersionProductPage::~VersionProductPage()
 {
-    stopListening();
+    watch.stop();
     arrowButton.removeListener (this);
     homeButton.removeListener (this);
-}
-
-void VersionProductPage::stopListening()
-{
-    if (! listening)
-        return;
-
-    listening = false;
-
-    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
-        manager->listeners.remove (this);
 }
 
 bool VersionProductPage::offersInstall() const
@@ -127,7 +114,7 @@ void VersionProductPage::buttonClicked (juce::Button* button)
 
     // A page that is being left no longer steers: a disconnection reported
     // while it slides out must not send the user to the connect page.
-    stopListening();
+    watch.stop();
     PageManager::getInstance()->showPage (button == &homeButton ? PageIds::chooseProduct : PageIds::updatingProduct);
 
     // The updating page starts the update thread itself a little later; the
@@ -143,6 +130,6 @@ void VersionProductPage::deviceConnectionChanged (const juce::String&, bool conn
     if (connected)
         return;
 
-    stopListening();
+    watch.stop();
     PageManager::getInstance()->showPage (PageIds::connectProduct);
 }

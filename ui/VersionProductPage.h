@@ -5,6 +5,7 @@
 // connect page.
 #include "ui/Page.h"
 #include "ui/PageText.h"
+#include "usb/ScopedDeviceManagerListener.h"
 #include "usb/VersionTriple.h"
 
 class VersionProductPage final : public Page
@@ -31,11 +32,9 @@ public:
     void deviceConnectionChanged (const juce::String& productName, bool connected) override;
 
 private:
-    void stopListening();
-
     VersionTriple firmwareVersion;
     VersionTriple imageVersion;
-    bool listening = false;
+    ScopedDeviceManagerListener watch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VersionProductPage)
 };
