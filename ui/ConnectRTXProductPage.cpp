@@ -34,13 +34,7 @@ ConnectRTXProductPage::~ConnectRTXProductPage()
 
 PageTexts ConnectRTXProductPage::getTexts() const
 {
-    const auto& productName = PageManager::getInstance()->getProductName();
-
-    PageTexts texts;
-    texts.heading = " " + productName + " Firmware Easy Update";
-    texts.lines.add ({ "Connect " + productName + " interface to your computer", { 0.0f, 0.68f, 1.0f, 0.045f },
-                       TextStyle::heavy, 1.5f, juce::Justification::centred, 1 });
-    return texts;
+    return connectPageTexts (PageManager::getInstance()->getProductName());
 }
 
 void ConnectRTXProductPage::paint (juce::Graphics& g)

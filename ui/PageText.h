@@ -35,3 +35,10 @@ struct PageTexts
 /** Draws the lines (not the heading) in gold, each fitted into its area of
     the page, converted to whole pixels. */
 void drawPageLines (juce::Graphics& g, const Page& page, const PageTexts& texts);
+
+/** What a connect page says while it waits for the product, wired or
+    wireless alike. */
+PageTexts connectPageTexts (const juce::String& productName);
+
+/** What an updating page says while the update runs, wired or wireless alike. */
+PageTexts updatingPageTexts (const juce::String& productName);

@@ -30,15 +30,7 @@ UpdatingRTXProductPage::~UpdatingRTXProductPage()
 
 PageTexts UpdatingRTXProductPage::getTexts() const
 {
-    const auto& productName = PageManager::getInstance()->getProductName();
-
-    PageTexts texts;
-    texts.heading = " " + productName + " Firmware Easy Update";
-    texts.lines.add ({ "Installing update...", { 0.0f, 0.6f, 1.0f, 0.05f }, TextStyle::heavy, 1.5f,
-                       juce::Justification::centred, 1 });
-    texts.lines.add ({ "Do not unplug your " + productName + " while the firmware is updating!",
-                       { 0.0f, 0.7f, 1.0f, 0.066f }, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
-    return texts;
+    return updatingPageTexts (PageManager::getInstance()->getProductName());
 }
 
 void UpdatingRTXProductPage::paint (juce::Graphics& g)
