@@ -1,9 +1,10 @@
 // The window's content: its size, its look and feel, the first page.
 #include "app/MainContentComponent.h"
+#include "style/VarnokLookAndFeel.h"
+#include "support/MessageLoop.h"
 #include "ui/HomePage.h"
 #include "ui/PageIds.h"
 #include "ui/PageManager.h"
-#include "style/VarnokLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST (MainContentComponent, closingDuringASlideDeletesBothPagesOnce)
     EXPECT_FALSE (PageManager::getInstance()->isSliding());
 
     // The slide's end must not reach for the deleted pages.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    testsupport::pumpFor (400);
 }
 
 TEST (MainContentComponent, paintsWhiteBehindThePages)

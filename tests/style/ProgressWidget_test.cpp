@@ -1,6 +1,7 @@
 // The progress ring: what it draws for a percentage and while spinning, and
 // how the spinner hands over to the percentage.
 #include "style/ProgressWidget.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -201,10 +202,7 @@ TEST (ProgressWidget, firstPercentageStopsTheSpinnerForGood)
     EXPECT_EQ (widget.getMode(), ProgressWidget::spinning);
 
     // The timer moves the spinner by itself.
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
-    while (widget.getPhase() == 0.0f && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    EXPECT_GT (widget.getPhase(), 0.0f);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return widget.getPhase() > 0.0f; }));
 
     // Progress 0 is a percentage: the arc goes and the ring is empty.
     widget.showProgress (0);
@@ -216,7 +214,7 @@ TEST (ProgressWidget, firstPercentageStopsTheSpinnerForGood)
     for (const auto angle : probeAngles)
         EXPECT_TRUE (isTrack (ringPixel (image, angle))) << angle;
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    testsupport::pumpFor (60);
     EXPECT_EQ (widget.getPhase(), phase);
 
     widget.showProgress (40);

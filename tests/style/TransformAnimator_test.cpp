@@ -2,6 +2,7 @@
 // clock, its end at the identity, restarts, and components that go away.
 #include "platform/Clock.h"
 #include "style/TransformAnimator.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,14 @@ struct Scene
     juce::Component child;
 };
 
-/** Runs the message loop until the animator has had a tick that saw the
-    clock's present time. */
-void letTick()
+/** Runs the message loop until the animator's timer has ticked and moved the
+    component on: its transform changed, or the animator stopped. Ticks run
+    only inside the message loop, so the first one after the test clock was
+    advanced sees the clock's present time; later ones change nothing more. */
+bool ticked (const TransformAnimator& animator, const juce::Component& component)
 {
-    // Ticks come every 20 ms; three of them are surely past.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * TransformAnimator::tickMs + 10);
+    const auto before = component.getTransform();
+    return testsupport::pumpUntil ([&] { return ! animator.isAnimating() || component.getTransform() != before; });
 }
 
 /** The expected transform at a point of the pass, written out from its
@@ -85,7 +88,7 @@ TEST (TransformAnimator, spinRotatesAboutTheCentreAndEndsAtTheIdentityWithTheTim
     const juce::Point<float> centre (297.0f + 33.0f, 378.0f + 22.0f);
 
     clock.advanceMs (100);
-    letTick();
+    ASSERT_TRUE (ticked (animator, scene.child));
     expectTransform (scene.child.getTransform(), expectedAt (0.25f, 0.0f, twoPi, centre));
     // The centre stays where it is; the component is drawn smaller than full size.
     const auto movedCentre = centre.transformedBy (scene.child.getTransform());
@@ -93,16 +96,18 @@ TEST (TransformAnimator, spinRotatesAboutTheCentreAndEndsAtTheIdentityWithTheTim
     EXPECT_NEAR (movedCentre.y, centre.y, 1.0e-2);
 
     clock.advanceMs (100);
-    letTick();
+    ASSERT_TRUE (ticked (animator, scene.child));
     expectTransform (scene.child.getTransform(), expectedAt (0.5f, 0.0f, twoPi, centre));
     EXPECT_TRUE (animator.isAnimating());
     EXPECT_EQ (counter.changes, 0);
 
     clock.advanceMs (200);
-    letTick();
+    ASSERT_TRUE (ticked (animator, scene.child));
     EXPECT_TRUE (scene.child.getTransform().isIdentity());
     EXPECT_FALSE (animator.isAnimating());
     EXPECT_EQ (animator.getNumTasks(), 0);
+    // The end is told through a message of its own.
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return counter.changes > 0; }));
     EXPECT_EQ (counter.changes, 1);
     animator.removeChangeListener (&counter);
 }
@@ -113,11 +118,7 @@ TEST (TransformAnimator, spinOnTheRealClockEndsAtTheIdentity)
     TransformAnimator animator;
     animator.animateRotation (&scene.child, 0.0f, twoPi, 0.4);
 
-    const auto end = juce::Time::getMillisecondCounter() + 3000;
-    while (animator.isAnimating() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    EXPECT_FALSE (animator.isAnimating());
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! animator.isAnimating(); }));
     EXPECT_TRUE (scene.child.getTransform().isIdentity());
 }
 
@@ -133,21 +134,21 @@ TEST (TransformAnimator, secondSpinOfTheSameComponentRestartsItsTask)
     animator.animateRotation (&scene.child, 0.0f, twoPi, 0.4);
     animator.animateRotation (&other, 0.0f, twoPi, 0.4);
     clock.advanceMs (300);
-    letTick();
+    ASSERT_TRUE (ticked (animator, scene.child));
 
     // Again for the first component, from new angles and a new length.
     animator.animateRotation (&scene.child, 1.0f, 2.0f, 1.0);
     EXPECT_EQ (animator.getNumTasks(), 2);
 
     clock.advanceMs (200);
-    letTick();
+    ASSERT_TRUE (ticked (animator, scene.child));
     // The other one has ended; the restarted one is at 200 of its 1000 ms.
     EXPECT_TRUE (other.getTransform().isIdentity());
     EXPECT_EQ (animator.getNumTasks(), 1);
     expectTransform (scene.child.getTransform(), expectedAt (0.2f, 1.0f, 2.0f, { 330.0f, 400.0f }));
 
     clock.advanceMs (800);
-    letTick();
+    ASSERT_TRUE (ticked (animator, scene.child));
     EXPECT_TRUE (scene.child.getTransform().isIdentity());
     EXPECT_FALSE (animator.isAnimating());
 }
@@ -165,15 +166,15 @@ TEST (TransformAnimator, componentDeletedMidSpinEndsItsTaskAtTheNextTick)
 
     animator.animateRotation (child.get(), 0.0f, twoPi, 0.4);
     clock.advanceMs (100);
-    letTick();
+    ASSERT_TRUE (ticked (animator, *child));
     ASSERT_TRUE (animator.isAnimating());
 
     child.reset();
     clock.advanceMs (20);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (70);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! animator.isAnimating(); }));
 
-    EXPECT_FALSE (animator.isAnimating());
     EXPECT_EQ (animator.getNumTasks(), 0);
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return counter.changes > 0; }));
     EXPECT_EQ (counter.changes, 1);
     animator.removeChangeListener (&counter);
 }
@@ -198,7 +199,7 @@ TEST (TransformAnimator, lateTickEndsThePassWithoutOvershooting)
     // 1500 pass lengths late.
     animator.animateRotation (&scene.child, 0.0f, twoPi, 0.4);
     clock.advanceMs (600000);
-    letTick();
+    ASSERT_TRUE (ticked (animator, scene.child));
 
     EXPECT_FALSE (animator.isAnimating());
     EXPECT_TRUE (scene.child.getTransform().isIdentity());
@@ -219,7 +220,7 @@ TEST (TransformAnimator, nothingToSpinOrNoTimeToSpinIn)
     Scene scene;
     animator.animateRotation (&scene.child, 0.0f, twoPi, 0.0);
     clock.advanceMs (20);
-    letTick();
+    ASSERT_TRUE (ticked (animator, scene.child));
     EXPECT_FALSE (animator.isAnimating());
     EXPECT_TRUE (scene.child.getTransform().isIdentity());
 }
@@ -232,13 +233,13 @@ TEST (TransformAnimator, destroyedWhileRunningLeavesTheComponentAlone)
         TransformAnimator animator;
         animator.animateRotation (&scene.child, 0.0f, twoPi, 0.4);
         clock.advanceMs (100);
-        letTick();
+        ASSERT_TRUE (ticked (animator, scene.child));
         ASSERT_FALSE (scene.child.getTransform().isIdentity());
     }
     // No tick reaches the deleted animator, and the transform stays where
     // the last tick left it.
     const auto left = scene.child.getTransform();
     clock.advanceMs (300);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    testsupport::pumpFor (3 * TransformAnimator::tickMs);
     EXPECT_EQ (scene.child.getTransform(), left);
 }

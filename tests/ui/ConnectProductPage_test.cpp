@@ -58,7 +58,7 @@ TEST_F (ConnectPage, saysWhatToDoAndShowsTheConnectedView)
 
     // Nothing times out: without a product the page keeps waiting.
     clock.advanceMs (600000);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    testsupport::pumpFor (100);
     EXPECT_EQ (current(), page);
     EXPECT_FALSE (page->getArrowButton().isEnabled());
 
@@ -76,7 +76,7 @@ TEST_F (ConnectPage, productAlreadyPluggedInEnablesTheArrowWithoutSpinning)
     page->getSpinner().addChangeListener (&spins);
 
     ASSERT_TRUE (arrowBecomes (*page, true));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    testsupport::pumpFor (100);
     EXPECT_EQ (spins.changes, 0);
     EXPECT_FALSE (page->getSpinner().isAnimating());
     EXPECT_TRUE (page->getArrowButton().getTransform().isIdentity());
@@ -104,7 +104,7 @@ TEST_F (ConnectPage, eachLaterPlugInSpinsTheArrowOnceAndUnpluggingDisablesIt)
         ASSERT_TRUE (arrowBecomes (*page, false)) << round;
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    testsupport::pumpFor (100);
     EXPECT_EQ (spins.changes, 2);
     page->getSpinner().removeChangeListener (&spins);
 }

@@ -205,7 +205,7 @@ TEST (PageFlow, anOwnerThatGoesAwayDuringASlideKeepsItsPages)
 
     EXPECT_EQ (pages().getCurrentPage(), nullptr);
     EXPECT_FALSE (pages().isSliding());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    testsupport::pumpFor (50);
 }
 
 TEST (PageFlow, sharedValuesOutliveThePages)

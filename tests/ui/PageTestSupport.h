@@ -2,11 +2,10 @@
 // Helpers for tests of the pages: a host that stands in for the main
 // window's content, pumping the message loop, snapshots.
 #include "style/VarnokLookAndFeel.h"
+#include "support/MessageLoop.h"
 #include "ui/PageManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <functional>
 
 namespace pagetest
 {
@@ -44,22 +43,7 @@ public:
     juce::Component host;
 };
 
-/** Runs the message loop in short steps until the condition holds or the
-    time is up; says whether it held. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
+using testsupport::pumpUntil;
 
 inline bool slidesFinish()
 {

@@ -109,7 +109,7 @@ TEST_F (UpdatingPage, updateThatNeverFinishesKeepsThePagePolling)
     auto* page = showUpdating();
     ASSERT_NE (page, nullptr);
     ASSERT_TRUE (pagetest::pumpUntil ([page] { return page->isTimerRunning (UpdatingProductPage::pollTimerId); }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    testsupport::pumpFor (200);
 
     EXPECT_EQ (current(), page);
     EXPECT_TRUE (page->isTimerRunning (UpdatingProductPage::pollTimerId));

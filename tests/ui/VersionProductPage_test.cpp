@@ -165,7 +165,7 @@ TEST_F (VersionPage, unpluggingGoesBackToTheConnectPage)
     ASSERT_NE (page, nullptr);
     ASSERT_TRUE (reach (PageIds::versionProduct));
     ASSERT_TRUE (pagetest::pumpUntil ([this] { return manager().devicePresent.load(); }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    testsupport::pumpFor (50);
     EXPECT_EQ (current(), page);
 
     product->unplug();

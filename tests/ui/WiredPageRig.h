@@ -164,7 +164,7 @@ protected:
     int currentId() const { return current() != nullptr ? current()->getPageId() : -1; }
 
     /** Runs the message loop until the page of that id is shown and its slide has ended. */
-    bool reach (int pageId, int timeoutMs = 10000)
+    bool reach (int pageId, int timeoutMs = testsupport::generousWaitMs)
     {
         return pagetest::pumpUntil ([&] { return currentId() == pageId && ! pages().isSliding(); }, timeoutMs);
     }
@@ -193,7 +193,7 @@ protected:
     }
 
     /** Clicks a button of the current page and waits for the page of that id. */
-    bool click (juce::Button& button, int expectedPageId, int timeoutMs = 10000)
+    bool click (juce::Button& button, int expectedPageId, int timeoutMs = testsupport::generousWaitMs)
     {
         button.triggerClick();
         return reach (expectedPageId, timeoutMs);

@@ -30,7 +30,7 @@ inline int currentPageId()
 }
 
 /** Runs the loop until the page with that id is shown and no slide runs. */
-inline bool reachesPage (int pageId, int timeoutMs = 10000)
+inline bool reachesPage (int pageId, int timeoutMs = testsupport::generousWaitMs)
 {
     return pagetest::pumpUntil ([pageId] { return currentPageId() == pageId && ! pages().isSliding(); }, timeoutMs);
 }

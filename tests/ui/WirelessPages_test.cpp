@@ -76,8 +76,8 @@ TEST_F (ConnectRTXPage, TheArrowFollowsTheConnectionAndLaterConnectionsSpinIt)
     page.rtxConnectionChanged (true);
     EXPECT_TRUE (page.getArrowButton().isEnabled());
     EXPECT_TRUE (page.getSpinner().isAnimating());
-    ASSERT_TRUE (pagetest::pumpUntil ([&] { return ! page.getArrowButton().getTransform().isIdentity(); }, 1000));
-    ASSERT_TRUE (pagetest::pumpUntil ([&] { return ! page.getSpinner().isAnimating(); }, 3000));
+    ASSERT_TRUE (pagetest::pumpUntil ([&] { return ! page.getArrowButton().getTransform().isIdentity(); }));
+    ASSERT_TRUE (pagetest::pumpUntil ([&] { return ! page.getSpinner().isAnimating(); }));
     EXPECT_TRUE (page.getArrowButton().getTransform().isIdentity());
 }
 
@@ -243,7 +243,7 @@ TEST_F (UpdatingRTXPage, ADisconnectionJustAfterCompletionKeepsTheCompletePage)
     show (PageIds::updatingRTXProduct);
     current<UpdatingRTXProductPage>()->rtxUpdateComplete();
     RTXDeviceManager::handleFrameworkState (GF_STATE_WAITING);  // while the slide runs
-    EXPECT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct, 2000)) << "on page " << currentPageId();
+    EXPECT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct)) << "on page " << currentPageId();
 }
 
 TEST_F (UpdatingRTXPage, StartingWithoutAModuleStartsNothing)

@@ -2,6 +2,7 @@
 // to the message thread (this test thread), which the tests pump.
 #include "WiredTestRig.h"
 
+#include "support/MessageLoop.h"
 #include "usb/DeviceManager.h"
 
 #include <gtest/gtest.h>
@@ -42,20 +43,8 @@ public:
     std::vector<Call> calls;
 };
 
-/** Pumps the message loop until condition holds (or a real-time limit). */
-bool pumpUntil(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(limitMs);
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    }
-    return true;
-}
-
-void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
 
 class WiredDeviceManager : public ::testing::Test
 {

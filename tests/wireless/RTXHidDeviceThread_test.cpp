@@ -86,7 +86,7 @@ TEST (RTXHidDeviceThreadLoop, WithoutRegistrationsItWaitsOnTwoEventsAndWakesAtLe
     Waits waits;
     waits.attach (thread);
     thread.startThread();
-    ASSERT_TRUE (pumpUntil ([&] { return waits.size() >= 4; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return waits.size() >= 4; }));
     EXPECT_TRUE (thread.stopThread (RTXDeviceManager::stopWaitMs));
 
     const std::lock_guard<std::mutex> hold (waits.lock);
@@ -105,7 +105,7 @@ TEST (RTXHidDeviceThreadLoop, AStopRequestEndsTheWaitAtOnceAndShutsTheFrameworkD
     Waits waits;
     waits.attach (thread);
     thread.startThread();
-    ASSERT_TRUE (pumpUntil ([&] { return waits.size() >= 1 && GfState() == GF_STATE_WAITING; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return waits.size() >= 1 && GfState() == GF_STATE_WAITING; }));
 
     const auto before = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (thread.stopThread (RTXDeviceManager::stopWaitMs));

@@ -3,6 +3,7 @@
 // a listener that writes down what it is told, trace capture, and pumping the
 // message loop.
 #include "rtx/gf/GfTrace.h"
+#include "support/MessageLoop.h"
 #include "wireless/RTXDeviceManager.h"
 
 #include <juce_events/juce_events.h>
@@ -143,22 +144,6 @@ private:
     GfTraceSinkFn previous;
 };
 
-/** Runs the message loop until the condition holds or the time is up. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
-}
-
-/** Runs the message loop for a while. */
-inline void pumpFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
 } // namespace wirelesstest
