@@ -127,7 +127,7 @@ DemoDevices::~DemoDevices()
 
 bool DemoDevices::makerDeviceAttached()
 {
-    for (const auto& info : platform::linuxHidBackend().enumerate())
+    for (const auto& info : platform::systemHidBackend().enumerate())
         if (info.vendorId == kVarnokVendorId)
             return true;
 

@@ -16,7 +16,7 @@
 // With VARNOK_DEMO_FAIL set (to anything but "0") the device vanishes in the
 // middle of its first update; plugged in again later, it comes up in its
 // bootloader, and the reinstall is offered.
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "sim/VirtualWiredProduct.h"
 
 #include <juce_events/juce_events.h>

@@ -65,7 +65,7 @@ WirelessDemo::~WirelessDemo()
 
 bool WirelessDemo::realDeviceAttached()
 {
-    for (const auto& info : platform::linuxHidBackend().enumerate())
+    for (const auto& info : platform::systemHidBackend().enumerate())
         if (info.vendorId == kVarnokVendorId || info.usagePage == radioUsagePage)
             return true;
 

@@ -7,7 +7,7 @@
 // updated it answers 1.16. It checks every byte and checksum it is served
 // against the carried image and says on standard output how its update went.
 // Its answers take as long as over a real link.
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "sim/VirtualSkylet.h"
 
 #include <juce_events/juce_events.h>

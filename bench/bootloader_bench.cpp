@@ -1,7 +1,7 @@
 // Host turnaround of the bootloader protocol against a virtual product that
 // answers at once: one request and its reply, and a whole Camtrel XR write.
 // No settling wait is involved: the product is already in its bootloader.
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "sim/VirtualWiredProduct.h"
 #include "usb/CamtrelXRUpdater.h"
 #include "usb/HidDevice.h"

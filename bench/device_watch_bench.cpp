@@ -2,7 +2,7 @@
 // second on the simulated backend, with the product absent and present. The
 // counter cpu_percent is the process CPU time over the wall time, in percent
 // of one core (the benchmark's own thread only sleeps meanwhile).
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "sim/VirtualWiredProduct.h"
 #include "usb/BriskoUpdater.h"
 #include "usb/HidDevice.h"

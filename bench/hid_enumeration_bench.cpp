@@ -7,7 +7,7 @@
 // the device emulation library, loaded at run time so that this program
 // needs no build-time dependency on it); the simulated bus is measured for
 // comparison. The program re-executes itself with the emulation preloaded.
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "usb/HidDevice.h"
 #include "usb/VendorId.h"
 
@@ -127,7 +127,7 @@ void LinuxPresenceProbe(benchmark::State& state)
         return;
     }
     void* bed = emulatedDevices(static_cast<int>(state.range(0)));
-    platform::ScopedHidBackend use(platform::linuxHidBackend());
+    platform::ScopedHidBackend use(platform::systemHidBackend());
     probe(state);
     emulation().unref(bed);
 }

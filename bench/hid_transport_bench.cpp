@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/Event.h"
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "rtx/fwu/GfApiTrace.h"
 #include "rtx/fwu/GfFwu.h"
 #include "rtx/gf/Gf.h"

@@ -22,7 +22,7 @@
 // no part of the chain being measured.
 #include <benchmark/benchmark.h>
 
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "resources/FwuImages.h"
 #include "rtx/gf/GfTrace.h"
 #include "sim/VirtualRadioHidInterface.h"

@@ -1,5 +1,8 @@
 # OS libraries of the platform layer (platform/ is the only room that calls
-# the operating system). libudev finds and watches the hidraw nodes.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(VARNOK_UDEV REQUIRED IMPORTED_TARGET libudev)
-target_link_libraries(varnok PUBLIC PkgConfig::VARNOK_UDEV)
+# the operating system).
+if(VARNOK_PLATFORM_BACKEND STREQUAL "linux")
+    # libudev finds and watches the hidraw nodes.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(VARNOK_UDEV REQUIRED IMPORTED_TARGET libudev)
+    target_link_libraries(varnok PUBLIC PkgConfig::VARNOK_UDEV)
+endif()

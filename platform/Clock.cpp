@@ -1,9 +1,9 @@
 #include "platform/Clock.h"
 
+#include "platform/SystemClock.h"
+
 #include <atomic>
 #include <cassert>
-#include <chrono>
-#include <ctime>
 #include <thread>
 
 namespace platform
@@ -19,16 +19,14 @@ std::uint32_t tickCountMs()
 {
     if (manualActive.load(std::memory_order_acquire))
         return manualTick.load(std::memory_order_acquire);
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return systemTickCountMs();
 }
 
 std::int64_t wallClockMicros()
 {
     if (manualActive.load(std::memory_order_acquire))
         return manualWall.load(std::memory_order_acquire);
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+    return systemWallClockMicros();
 }
 
 LocalTime toLocalTime(std::int64_t microsSinceEpoch)
@@ -40,11 +38,10 @@ LocalTime toLocalTime(std::int64_t microsSinceEpoch)
         micros += 1000000;
         --seconds;
     }
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    localtime_r(&t, &parts);
-    return { parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-             parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(micros / 1000) };
+    LocalTime parts{ 1970, 1, 1, 0, 0, 0, 0 };
+    systemLocalTime(seconds, parts);
+    parts.millisecond = static_cast<int>(micros / 1000);
+    return parts;
 }
 
 void sleepMs(std::uint32_t ms)
@@ -56,7 +53,7 @@ void sleepMs(std::uint32_t ms)
         std::this_thread::yield();
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    systemSleepMs(ms);
 }
 
 ManualClock::ManualClock(std::uint32_t startTickMs, std::int64_t startWallMicros)

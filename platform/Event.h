@@ -4,8 +4,9 @@
 // An event is signalled or not. A manual-reset event stays signalled until
 // reset(); an auto-reset event is taken back by the one wait that reports it,
 // so exactly one waiter sees each signal (several signals before a wait count
-// as one). Events are kernel objects here, so a wait can also include a HID
-// handle becoming readable (HidHandle::readReport takes stop events).
+// as one). Events are the system's own waitable objects, so a wait can also
+// include a HID handle becoming readable (HidHandle::readReport takes stop
+// events).
 //
 // Time-outs are real time: a ManualClock does not shorten them. Code that
 // must be tested without real waits takes its limits as parameters.
@@ -38,7 +39,7 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
-    bool valid() const { return fd >= 0; }
+    bool valid() const { return handle != kNoNativeHandle; }
     Reset resetMode() const { return mode; }
 
     /** Makes the event signalled. Any thread; safe while others wait. */
@@ -50,14 +51,15 @@ public:
     /** Waits for this event alone: true if it was signalled within the limit. */
     bool wait(std::uint32_t timeoutMs);
 
-    /** For the platform layer only: the descriptor a poll() can watch. */
-    int pollDescriptor() const { return fd; }
-    /** For the platform layer only: takes an auto-reset signal seen by a poll;
-        false if another waiter took it first. Manual events: always true. */
-    bool consumeAfterPoll();
+    /** For the platform layer only: the system's object behind the event (a
+        descriptor or a handle, as the backend keeps it). */
+    std::intptr_t nativeHandle() const { return handle; }
+
+    /** What nativeHandle() is when the system gave no object. */
+    static constexpr std::intptr_t kNoNativeHandle = -1;
 
 private:
-    int fd = -1;
+    std::intptr_t handle = kNoNativeHandle;
     Reset mode;
 };
 

@@ -2,9 +2,10 @@
 // HID interfaces as the rest of the program sees them: enumeration, opening,
 // facts from the device, single-report I/O, and arrival/removal watching.
 //
-// Two backends give the same operations and results: the real one (hidraw
-// nodes found through udev) and a simulated bus of virtual devices
-// (platform/SimulatedHid.h) for the tests and the demo. Which one is in use
+// Two backends give the same operations and results: the system's own (hidraw
+// nodes found through udev on Linux, HID device interfaces found through
+// SetupAPI on Windows) and a simulated bus of virtual devices
+// (platform/simulated/SimulatedHid.h) for the tests and the demo. Which one is in use
 // is chosen at run time with selectHidBackend(); the code above platform/
 // only ever talks to hidBackend().
 //
@@ -28,7 +29,8 @@ namespace platform
 struct HidInterfaceInfo
 {
     /** What open() takes; unique among present interfaces, stable while the
-        interface is present (a device node such as /dev/hidraw3). */
+        interface is present (a device node such as /dev/hidraw3, a device
+        interface path on Windows). */
     std::string path;
     /** A text that, once lower-cased, contains "vid_%04x&pid_%04x" with the
         interface's vendor and product id. Its letter case is not fixed:
@@ -220,8 +222,9 @@ protected:
     HidBackend& operator=(const HidBackend&) = delete;
 };
 
-/** The real backend: hidraw nodes through udev. Lives for the whole process. */
-HidBackend& linuxHidBackend();
+/** The system's backend (platform/linux/ or platform/windows/, whichever the
+    program was built for). Lives for the whole process. */
+HidBackend& systemHidBackend();
 
 /** The backend the program uses; the real one unless another was selected. */
 HidBackend& hidBackend();

@@ -13,7 +13,7 @@ std::atomic<HidBackend*> selected{ nullptr };
 HidBackend& hidBackend()
 {
     HidBackend* backend = selected.load(std::memory_order_acquire);
-    return backend != nullptr ? *backend : linuxHidBackend();
+    return backend != nullptr ? *backend : systemHidBackend();
 }
 
 void selectHidBackend(HidBackend& backend) { selected.store(&backend, std::memory_order_release); }

@@ -13,7 +13,7 @@
 //
 // Mails that arrive are handed to a mail handler (the module behind the
 // interface); mails go out through sendMail(), from any thread.
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 
 #include <cstdint>
 #include <functional>

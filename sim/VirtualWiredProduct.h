@@ -27,7 +27,7 @@
 // It can be told to misbehave (refuse an erase, stay silent, send stale
 // replies first, report page size 0, answer "V" with "E", vanish at a step),
 // and it records what it received, for tests.
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 
 #include <condition_variable>
 #include <cstdint>

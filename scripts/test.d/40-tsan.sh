@@ -2,7 +2,7 @@
 # detection, the event ring), the wired device thread and its stop, and the
 # platform layer under them, once more with ThreadSanitizer. Only the test
 # programs of those rooms are built.
-tsan_targets=(test_rtx_hid test_rtx_hid_linux test_usb test_platform test_platform_linux)
+tsan_targets=(test_rtx_hid test_rtx_hid_linux test_usb test_platform test_platform_simulated test_platform_linux)
 CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1 \
     cmake -S "$root" -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=thread \
     -DVARNOK_BUILD_BENCH=OFF > /dev/null

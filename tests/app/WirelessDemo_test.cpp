@@ -4,7 +4,7 @@
 #include "wireless/WirelessTestSupport.h"
 
 #include "platform/Clock.h"
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "wireless/RTXDeviceManager.h"
 
 #include <gtest/gtest.h>

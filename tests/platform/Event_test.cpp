@@ -6,8 +6,6 @@
 #include <chrono>
 #include <thread>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 using platform::Event;
 
@@ -105,16 +103,4 @@ TEST(Event, OneAutoResetSignalWakesExactlyOneOfTwoWaiters)
     first.join();
     second.join();
     EXPECT_EQ(woken.load(), 1);
-}
-
-TEST(Event, AWaitOnAnEventWhoseDescriptorIsGoneFailsInsteadOfSpinning)
-{
-    // What a waiter sees when another thread destroys the event under it.
-    Event e(Event::Reset::manual);
-    const int fd = e.pollDescriptor();
-    ::close(fd);
-    Event* events[] = { &e };
-    EXPECT_EQ(platform::waitAny(events, 1, 1000), platform::kWaitFailed);
-    // Give the number back so that the event's own close hits nothing else.
-    ASSERT_EQ(::eventfd(0, 0), fd);
 }

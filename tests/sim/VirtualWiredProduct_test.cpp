@@ -3,7 +3,7 @@
 // host's code.
 #include "sim/VirtualWiredProduct.h"
 
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 
 #include <gtest/gtest.h>
 

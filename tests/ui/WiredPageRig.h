@@ -12,7 +12,7 @@
 #include "PageTestSupport.h"
 
 #include "platform/Clock.h"
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "sim/VirtualWiredProduct.h"
 #include "ui/ChooseProductPage.h"
 #include "ui/PageIds.h"

@@ -7,7 +7,7 @@
 #include "PageTestSupport.h"
 #include "wireless/WirelessTestSupport.h"
 
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "resources/FwuImages.h"
 #include "sim/VirtualSkylet.h"
 #include "ui/PageIds.h"

@@ -4,7 +4,7 @@
 // one 10-byte input report per command the host sends; once the input runs
 // out the device stays silent.
 #include "platform/Clock.h"
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "usb/CFirmwareUpdater.h"
 #include "usb/HidDevice.h"
 #include "usb/VendorId.h"

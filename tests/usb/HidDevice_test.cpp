@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "usb/HidDevice.h"
 #include "usb/VendorId.h"
 

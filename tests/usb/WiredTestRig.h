@@ -7,7 +7,7 @@
 // at the bus (reEnumerateIfDue() runs before every enumeration), so a test
 // never races the product's own timer against a ManualClock.
 #include "platform/Clock.h"
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "sim/VirtualWiredProduct.h"
 #include "usb/CFirmwareUpdater.h"
 #include "usb/HidDevice.h"

@@ -4,7 +4,7 @@
 // simulated bus.
 #include "WirelessTestSupport.h"
 
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "resources/FwuImages.h"
 #include "sim/VirtualSkylet.h"
 #include "wireless/RTXDeviceManager.h"

@@ -35,7 +35,7 @@ emulated::UsbHidDescription radioModule()
 struct LinuxHidTest : ::testing::Test
 {
     emulated::Testbed bed;
-    HidBackend& backend = linuxHidBackend();
+    HidBackend& backend = systemHidBackend();
 
     HidHandlePtr open(const emulated::UsbHid& device, HidShare share = HidShare::shared)
     {

@@ -5,7 +5,7 @@
 // for the message thread), and a component that records the mails it gets.
 #include <gtest/gtest.h>
 
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "rtx/gf/Gf.h"
 #include "rtx/hid/DebugOutput.h"
 #include "rtx/hid/GfWinHidDriver.h"

@@ -1,4 +1,4 @@
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/Event.h"
 
-#include "platform/PollWait.h"
+#include "platform/linux/PollWait.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -15,20 +15,23 @@ namespace platform
 // non-blocking read lets exactly one of several waiters take an auto-reset
 // signal.
 Event::Event(Reset resetMode, bool initiallySignalled)
-    : fd(::eventfd(initiallySignalled ? 1u : 0u, EFD_NONBLOCK | EFD_CLOEXEC)), mode(resetMode)
+    : handle(::eventfd(initiallySignalled ? 1u : 0u, EFD_NONBLOCK | EFD_CLOEXEC)), mode(resetMode)
 {
+    if (handle < 0)
+        handle = kNoNativeHandle;
 }
 
 Event::~Event()
 {
-    if (fd >= 0)
-        ::close(fd);
+    if (valid())
+        ::close(pollDescriptor(*this));
 }
 
 void Event::signal()
 {
-    if (fd < 0)
+    if (!valid())
         return;
+    const int fd = pollDescriptor(*this);
     const std::uint64_t one = 1;
     // EAGAIN only when the counter is about to overflow: it is signalled anyway.
     while (::write(fd, &one, sizeof one) < 0 && errno == EINTR)
@@ -38,8 +41,9 @@ void Event::signal()
 
 void Event::reset()
 {
-    if (fd < 0)
+    if (!valid())
         return;
+    const int fd = pollDescriptor(*this);
     std::uint64_t value = 0;
     while (::read(fd, &value, sizeof value) < 0 && errno == EINTR)
     {
@@ -48,20 +52,20 @@ void Event::reset()
 
 bool Event::isSignalled() const
 {
-    if (fd < 0)
+    if (!valid())
         return false;
-    pollfd p{ fd, POLLIN, 0 };
+    pollfd p{ pollDescriptor(*this), POLLIN, 0 };
     return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
-bool Event::consumeAfterPoll()
+bool consumeAfterPoll(Event& event)
 {
-    if (mode == Reset::manual)
+    if (event.resetMode() == Event::Reset::manual)
         return true;
     std::uint64_t value = 0;
     for (;;)
     {
-        if (::read(fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+        if (::read(pollDescriptor(event), &value, sizeof value) == static_cast<ssize_t>(sizeof value))
             return true;
         if (errno != EINTR)
             return false;  // EAGAIN: another waiter took the signal
@@ -83,7 +87,7 @@ int waitAny(Event* const* events, int count, std::uint32_t timeoutMs)
     {
         if (events[i] == nullptr || !events[i]->valid())
             return kWaitFailed;
-        fds[i] = { events[i]->pollDescriptor(), POLLIN, 0 };
+        fds[i] = { pollDescriptor(*events[i]), POLLIN, 0 };
     }
 
     const Deadline deadline(timeoutMs);
@@ -95,7 +99,7 @@ int waitAny(Event* const* events, int count, std::uint32_t timeoutMs)
         if (ready == 0)
             return kWaitTimedOut;
         for (int i = 0; i < count; ++i)
-            if ((fds[i].revents & POLLIN) != 0 && events[i]->consumeAfterPoll())
+            if ((fds[i].revents & POLLIN) != 0 && consumeAfterPoll(*events[i]))
                 return i;
         // A descriptor that poll() refuses stays refused: waiting on would spin.
         for (int i = 0; i < count; ++i)

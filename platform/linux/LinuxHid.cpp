@@ -20,7 +20,7 @@
 // node accepts the report, a stop event can end only that wait.
 #include "platform/Hid.h"
 #include "platform/HidReportDescriptor.h"
-#include "platform/PollWait.h"
+#include "platform/linux/PollWait.h"
 #include "platform/UsbStringDescriptor.h"
 
 #include <libudev.h>
@@ -545,9 +545,9 @@ private:
     {
         pollfd fds[kMaxWaitEvents];
         fds[0] = { fd, what, 0 };
-        fds[1] = { wake.pollDescriptor(), POLLIN, 0 };
+        fds[1] = { pollDescriptor(wake), POLLIN, 0 };
         for (int i = 0; i < stopCount; ++i)
-            fds[2 + i] = { stops[i]->pollDescriptor(), POLLIN, 0 };
+            fds[2 + i] = { pollDescriptor(*stops[i]), POLLIN, 0 };
         const int ready = pollFor(fds, static_cast<nfds_t>(2 + stopCount), deadline);
         if (ready < 0)
         {
@@ -697,7 +697,7 @@ private:
             arrived(info);
         callback(HidMonitorEvent::initialEnumerationDone, nullptr);
 
-        pollfd fds[2] = { { udev_monitor_get_fd(mon), POLLIN, 0 }, { stop.pollDescriptor(), POLLIN, 0 } };
+        pollfd fds[2] = { { udev_monitor_get_fd(mon), POLLIN, 0 }, { pollDescriptor(stop), POLLIN, 0 } };
         const Deadline forever(kWaitForever);
         for (;;)
         {
@@ -845,7 +845,7 @@ private:
 };
 } // namespace
 
-HidBackend& linuxHidBackend()
+HidBackend& systemHidBackend()
 {
     static LinuxHidBackend backend;
     return backend;

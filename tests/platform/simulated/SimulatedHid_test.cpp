@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 
 #include <cerrno>
 #include <chrono>
@@ -380,7 +380,7 @@ TEST_F(SimulatedHidTest, ADeviceMayUnplugItselfWhileAnsweringAWrite)
 TEST(HidBackendSelection, ScopedSelectionRestoresTheEarlierBackend)
 {
     HidBackend& before = hidBackend();
-    EXPECT_EQ(&before, &linuxHidBackend());
+    EXPECT_EQ(&before, &systemHidBackend());
     {
         SimulatedHidBus bus;
         ScopedHidBackend use(bus);

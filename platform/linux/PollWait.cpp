@@ -1,4 +1,4 @@
-#include "platform/PollWait.h"
+#include "platform/linux/PollWait.h"
 
 #include "platform/Event.h"
 
