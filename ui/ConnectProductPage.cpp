@@ -3,7 +3,8 @@
 #include "style/ProductPictures.h"
 #include "ui/PageIds.h"
 #include "ui/PageManager.h"
-#include "ui/WiredVersions.h"
+#include "ui/versions/VersionRules.h"
+#include "ui/versions/WiredVersions.h"
 #include "usb/DeviceManager.h"
 
 ConnectProductPage::ConnectProductPage()
@@ -41,12 +42,10 @@ PageTexts ConnectProductPage::getTexts() const
 
 int ConnectProductPage::pageAfterArrow() const
 {
-    // Only equality counts here; which version is newer is the version
-    // page's matter.
-    if (firmwareVersion.isNone() || PageManager::getInstance()->forceInstall || firmwareVersion != imageVersion)
-        return PageIds::versionProduct;
-
-    return PageIds::firmwareIsUpToDate;
+    return versionrules::wiredLeadsToVersionPage (firmwareVersion, imageVersion,
+                                                  PageManager::getInstance()->forceInstall)
+               ? PageIds::versionProduct
+               : PageIds::firmwareIsUpToDate;
 }
 
 void ConnectProductPage::resized()

@@ -3,6 +3,7 @@
 #include "style/ProductPictures.h"
 #include "ui/PageIds.h"
 #include "ui/PageManager.h"
+#include "ui/versions/VersionRules.h"
 #include "wireless/RTXDeviceManager.h"
 
 ConnectRTXProductPage::ConnectRTXProductPage()
@@ -64,9 +65,7 @@ void ConnectRTXProductPage::buttonClicked (juce::Button* button)
     }
     else if (button == &arrowButton)
     {
-        // Only equality counts: a module newer than the carried firmware is
-        // offered the carried one as well.
-        const auto upToDate = manager->getFirmwareVersion() == manager->getLatestVersion();
+        const auto upToDate = versionrules::wirelessUpToDate (manager->getFirmwareVersion(), manager->getLatestVersion());
         PageManager::getInstance()->showPage (upToDate ? PageIds::rtxFirmwareIsUpToDate : PageIds::versionRTXProduct);
     }
 }

@@ -3,7 +3,7 @@
 #include "style/ProductPictures.h"
 #include "ui/PageIds.h"
 #include "ui/PageManager.h"
-#include "ui/WiredVersions.h"
+#include "ui/versions/WiredVersions.h"
 #include "usb/DeviceManager.h"
 
 UpdateCompleteProductPage::UpdateCompleteProductPage()

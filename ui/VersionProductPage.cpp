@@ -2,7 +2,8 @@
 
 #include "ui/PageIds.h"
 #include "ui/PageManager.h"
-#include "ui/WiredVersions.h"
+#include "ui/versions/VersionRules.h"
+#include "ui/versions/WiredVersions.h"
 #include "usb/DeviceManager.h"
 
 namespace
@@ -51,30 +52,20 @@ VersionProductPage::~VersionProductPage()
 
 bool VersionProductPage::offersInstall() const
 {
-    return PageManager::getInstance()->forceInstall
-           || wiredversions::orderOf (firmwareVersion) < wiredversions::orderOf (imageVersion);
+    return versionrules::wiredOffersInstall (firmwareVersion, imageVersion, PageManager::getInstance()->forceInstall);
 }
 
 PageTexts VersionProductPage::getTexts() const
 {
     const auto* pageManager = PageManager::getInstance();
     const auto& productName = pageManager->getProductName();
-    const bool force = pageManager->forceInstall;
     const bool reinstall = pageManager->reinstallRequired;
-    const bool older = wiredversions::orderOf (firmwareVersion) < wiredversions::orderOf (imageVersion);
 
     PageTexts texts;
     texts.heading = " " + productName + " Firmware Easy Update";
 
-    juce::String title;
-
-    if (force && reinstall)
-        title = "A firmware update failed - reinstall is required.";
-    else if (older)
-        title = "Your firmware needs updating";
-    else if (force)
-        title = "Are you sure you want to install this version of firmware?";
-
+    const auto title = versionrules::wiredVersionPageTitle (firmwareVersion, imageVersion, pageManager->forceInstall,
+                                                            reinstall);
     if (title.isNotEmpty())
         texts.lines.add ({ title, titleArea, TextStyle::heavy, 1.25f, juce::Justification::centred, 1 });
 

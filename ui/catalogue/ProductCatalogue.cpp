@@ -27,6 +27,28 @@ juce::String wirelessProductName()
     return name;
 }
 
+juce::StringArray updatableProductNames()
+{
+    juce::StringArray names;
+    for (int i = 0; i < numChoosableProducts; ++i)
+        names.add (productNameAt (i));
+    names.add (wirelessProductName());
+    return names;
+}
+
+juce::String catalogueNameFor (const juce::String& typedName)
+{
+    const auto typed = typedName.trim();
+    static const juce::String makersWord ("Varnok ");
+
+    for (const auto& name : updatableProductNames())
+        if (typed.equalsIgnoreCase (name)
+            || (name.startsWith (makersWord) && typed.equalsIgnoreCase (name.substring (makersWord.length()))))
+            return name;
+
+    return {};
+}
+
 juce::String formatVersionTriple (juce::uint8 major, juce::uint8 minor, juce::uint8 patch)
 {
     char text[16];

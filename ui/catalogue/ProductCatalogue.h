@@ -14,6 +14,16 @@ juce::String productNameAt (int index);
 /** The catalogue name of the wireless product family. No page shows it. */
 juce::String wirelessProductName();
 
+/** Every product that can be updated, by its catalogue name: the products
+    of the choice in their order, then the wireless family. */
+juce::StringArray updatableProductNames();
+
+/** The catalogue name of an updatable product as a person may type it:
+    letter case does not matter, and the maker's word in front of a name may
+    be left out ("camtrel xr"). Empty when no product has that name. The
+    result is the catalogue's own text, fit for every exact comparison. */
+juce::String catalogueNameFor (const juce::String& typedName);
+
 /** A wired firmware version as "%X.%X.%X" (upper-case hex, no leading zeros).
     0xFF, 0xFF, 0xFF marks a missing version and reads FF.FF.FF. */
 juce::String formatVersionTriple (juce::uint8 major, juce::uint8 minor, juce::uint8 patch);

@@ -94,3 +94,37 @@ TEST (ProductCatalogue, CarriedWirelessVersionIsHex116ShownAs116)
     EXPECT_EQ (formatVersionWord (latestWirelessVersion()), "1.16");
 }
 } // namespace
+
+namespace
+{
+TEST (ProductCatalogue, TypedNamesFindTheCatalogueTextWhateverTheirCase)
+{
+    const struct
+    {
+        const char* typed;
+        const char* name;
+    } cases[] {
+        { "Brisko", "Brisko" },
+        { "brisko", "Brisko" },
+        { "QZ-3", "QZ-3" },
+        { "qz-3", "QZ-3" },
+        { "Varnok Camtrel XR", "Varnok Camtrel XR" },
+        { "camtrel xr", "Varnok Camtrel XR" },   // the maker's word may be left out
+        { " Camtrel XR ", "Varnok Camtrel XR" },
+        { "skylet", "Skylet" },
+        { "Varnok Brisko", "" },                 // but not added to a name that has none
+        { "Camtrel", "" },
+        { "QZ3", "" },
+        { "Mixbay Pro", "" },                    // pictured, but nothing updates it
+        { "", "" },
+        { "Nothing", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (catalogueNameFor (c.typed), juce::String (c.name)) << "typed \"" << c.typed << "\"";
+}
+
+TEST (ProductCatalogue, UpdatableProductsAreTheChoiceThenTheWirelessFamily)
+{
+    EXPECT_EQ (updatableProductNames(), juce::StringArray ({ "QZ-3", "Brisko", "Varnok Camtrel XR", "Skylet" }));
+}
+} // namespace

@@ -1,4 +1,4 @@
-#include "ui/WiredVersions.h"
+#include "ui/versions/WiredVersions.h"
 
 #include "ui/catalogue/ProductCatalogue.h"
 
