@@ -15,57 +15,6 @@ namespace
 /** How often the demo looks whether a watch is waiting for a product. */
 constexpr int lookIntervalMs = 200;
 
-/** A handle whose writes of erase commands and page data take as long as
-    the flash of a real device would; everything else passes straight on. */
-class PacedHandle final : public platform::HidHandle
-{
-public:
-    explicit PacedHandle (platform::HidHandlePtr handle) : inner (std::move (handle)) {}
-
-    static platform::HidHandlePtr wrap (platform::HidHandlePtr handle)
-    {
-        return handle != nullptr ? std::make_shared<PacedHandle> (std::move (handle)) : nullptr;
-    }
-
-    const std::string& path() const override { return inner->path(); }
-    platform::HidHandlePtr duplicate (int* error) override { return wrap (inner->duplicate (error)); }
-    void close() override { inner->close(); }
-    bool isOpen() const override { return inner->isOpen(); }
-    int getAttributes (platform::HidAttributes& out) override { return inner->getAttributes (out); }
-    int getCapabilities (platform::HidCapabilities& out) override { return inner->getCapabilities (out); }
-    int getManufacturerString (std::u16string& out) override { return inner->getManufacturerString (out); }
-    int getProductString (std::u16string& out) override { return inner->getProductString (out); }
-    int getSerialNumberString (std::u16string& out) override { return inner->getSerialNumberString (out); }
-    int getIndexedString (std::uint8_t index, std::u16string& out) override
-    {
-        return inner->getIndexedString (index, out);
-    }
-    int getInputBufferCount (std::uint32_t& out) override { return inner->getInputBufferCount (out); }
-    int setInputBufferCount (std::uint32_t count) override { return inner->setInputBufferCount (count); }
-
-    platform::HidIoResult writeReport (const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
-                                       platform::Event* const* stopEvents, int stopCount) override
-    {
-        // Bootloader commands go out as report 2 (an erase is "E"), page data as report 3.
-        const bool erase = length > 1 && report[0] == 2 && report[1] == 'E';
-        const bool pageData = length > 0 && report[0] == 3;
-
-        if (erase || pageData)
-            platform::sleepMs (DemoDevices::flashStepMs);
-
-        return inner->writeReport (report, length, timeoutMs, stopEvents, stopCount);
-    }
-
-    platform::HidIoResult readReport (std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs,
-                                      platform::Event* const* stopEvents, int stopCount) override
-    {
-        return inner->readReport (buffer, capacity, timeoutMs, stopEvents, stopCount);
-    }
-
-private:
-    const platform::HidHandlePtr inner;
-};
-
 bool environmentAsksForFailure()
 {
     const auto value = juce::SystemStats::getEnvironmentVariable ("VARNOK_DEMO_FAIL", {});
@@ -73,37 +22,12 @@ bool environmentAsksForFailure()
 }
 } // namespace
 
-class DemoDevices::PacedBackend final : public platform::HidBackend
-{
-public:
-    PacedBackend (DemoDevices& ownerToUse, platform::SimulatedHidBus& busToUse) : owner (ownerToUse), bus (busToUse) {}
-
-    std::vector<platform::HidInterfaceInfo> enumerate() override
-    {
-        // A restarted product shows up in its new mode as soon as the
-        // program has let go of it, not after its own grace time.
-        owner.reEnumerateDueProducts();
-        return bus.enumerate();
-    }
-
-    platform::HidHandlePtr open (const std::string& path, platform::HidShare share, int* error) override
-    {
-        return PacedHandle::wrap (bus.open (path, share, error));
-    }
-
-    std::unique_ptr<platform::HidMonitor> startMonitor (platform::HidMonitorCallback callback, int* error) override
-    {
-        return bus.startMonitor (std::move (callback), error);
-    }
-
-private:
-    DemoDevices& owner;
-    platform::SimulatedHidBus& bus;
-};
-
 DemoDevices::DemoDevices (bool failMidUpdateToUse)
     : failMidUpdate (failMidUpdateToUse),
-      pacedBus (std::make_unique<PacedBackend> (*this, bus)),
+      // A restarted product shows up in its new mode as soon as the program
+      // has let go of it, not after its own grace time.
+      pacedBus (std::make_unique<sim::PacedHidBackend> (bus, sim::PacedHidBackend::demoFlashStep(),
+                                                             [this] { reEnumerateDueProducts(); })),
       selection (std::make_unique<platform::ScopedHidBackend> (*pacedBus))
 {
     startTimer (lookIntervalMs);
@@ -176,25 +100,7 @@ std::uint16_t DemoDevices::olderVersionWord (const juce::String& productName)
     if (updater == nullptr || updater->imageVersion.isNone())
         return 0x0100;
 
-    int major = updater->imageVersion.major;
-    int minor = updater->imageVersion.minor;
-    int patch = updater->imageVersion.patch;
-
-    if (patch > 0)
-        --patch;
-    else if (minor > 0)
-    {
-        --minor;
-        patch = 9;
-    }
-    else if (major > 0)
-    {
-        --major;
-        minor = 9;
-        patch = 9;
-    }
-
-    return (std::uint16_t) ((major << 8) | (minor << 4) | patch);
+    return sim::VirtualWiredProduct::versionWordBefore (encodeVersionWord (updater->imageVersion));
 }
 
 void DemoDevices::timerCallback()

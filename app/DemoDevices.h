@@ -17,6 +17,7 @@
 // middle of its first update; plugged in again later, it comes up in its
 // bootloader, and the reinstall is offered.
 #include "platform/simulated/SimulatedHid.h"
+#include "sim/PacedHidBackend.h"
 #include "sim/VirtualWiredProduct.h"
 
 #include <juce_events/juce_events.h>
@@ -38,7 +39,7 @@ public:
     static constexpr int plugDelayMs = 2000;
 
     /** How long a virtual device takes to erase a page, and to program one. */
-    static constexpr std::uint32_t flashStepMs = 40;
+    static constexpr std::uint32_t flashStepMs = sim::kDemoFlashStepMs;
 
     /** Whether a device of the maker is attached now, as the real HID
         backend sees it. */
@@ -69,12 +70,10 @@ private:
         let go come up in its new mode (on the thread that looks at the bus). */
     void reEnumerateDueProducts();
 
-    /** The bus as the program sees it: flash steps take their time. */
-    class PacedBackend;
-
     const bool failMidUpdate;
     platform::SimulatedHidBus bus;
-    std::unique_ptr<PacedBackend> pacedBus;
+    /** The bus as the program sees it: flash steps take their time. */
+    std::unique_ptr<sim::PacedHidBackend> pacedBus;
     std::unique_ptr<platform::ScopedHidBackend> selection;
     /** Guards products: the device thread looks at them too. */
     mutable std::mutex productsLock;

@@ -20,17 +20,7 @@ sim::VirtualSkyletOnHid makeSkylet()
     options.runningVersion = WirelessDemo::demoVersion;
     const auto image = varnok::resources::fwuImageA();
     auto skylet = sim::makeVirtualSkyletOnHid (image.data, image.size, options);
-
-    // Answers leave after the link's delay. The wait happens on the host's
-    // writing thread, which a slow link holds up just the same.
-    std::weak_ptr<sim::VirtualRadioHidInterface> hid = skylet.hid;
-    skylet.skylet->setSender ([hid] (std::uint8_t taskId, const std::uint8_t* mail, std::size_t length)
-    {
-        juce::Thread::sleep (WirelessDemo::linkDelayMs);
-
-        if (auto interface = hid.lock())
-            interface->sendMail (taskId, mail, length);
-    });
+    sim::paceAnswers (skylet, WirelessDemo::linkDelayMs);
     return skylet;
 }
 } // namespace

@@ -31,9 +31,9 @@ public:
     /** How long the virtual Skylet takes to answer each mail: about what a
         full-speed USB link and a radio hop cost, so that a user can watch the
         update (without it, it is over in a blink). */
-    static constexpr int linkDelayMs = 80;
+    static constexpr int linkDelayMs = sim::kDemoAnswerDelayMs;
     /** The version the virtual Skylet runs before its update. */
-    static constexpr int demoVersion = 0x115;
+    static constexpr int demoVersion = sim::kDemoSkyletVersion;
 
     /** Whether a device of the maker, or any radio module's interface, is
         attached now, as the real HID backend sees it. */

@@ -77,12 +77,23 @@ VirtualRadioModule::Unit makeUnit(const FwuBankImage& image, const VirtualSkylet
     unit.expectedImage = image.ranges;
     return unit;
 }
+
+std::vector<VirtualRadioModule::Unit> makeUnits(const FwuBankImage& image, const VirtualSkylet::Options& options)
+{
+    std::vector<VirtualRadioModule::Unit> units{ makeUnit(image, options) };
+    for (std::uint16_t i = 1; i <= options.furtherUnits; ++i)
+    {
+        units.push_back(units.front());
+        units.back().deviceNr = static_cast<std::uint16_t>(options.deviceNr + i);
+    }
+    return units;
+}
 } // namespace
 
 VirtualSkylet::VirtualSkylet(const std::uint8_t* container, std::size_t size, const Options& o)
     : options(o),
       image(readFwuBank(container, size, o.acceptsHiBank)),
-      module({ makeUnit(image, o) }, o.faults)
+      module(makeUnits(image, o), o.faults)
 {
 }
 
@@ -200,5 +211,15 @@ VirtualSkyletOnHid makeVirtualSkyletOnHid(const std::uint8_t* container, std::si
         skylet->receiveFromHost(taskId, mail, length);
     });
     return device;
+}
+
+void paceAnswers(VirtualSkyletOnHid& device, int delayMs)
+{
+    std::weak_ptr<VirtualRadioHidInterface> hid = device.hid;
+    device.skylet->setSender([hid, delayMs](std::uint8_t taskId, const std::uint8_t* mail, std::size_t length) {
+        juce::Thread::sleep(delayMs);
+        if (auto interface = hid.lock())
+            interface->sendMail(taskId, mail, length);
+    });
 }
 } // namespace sim

@@ -48,6 +48,7 @@ public:
         VirtualRadioModule::LinkDate runningBuild{ { 0x23, 0x06, 0x01, 0x12, 0x00 } };
         bool acceptsHiBank = true;              // the unit runs from lo and accepts the hi image
         std::uint16_t deviceNr = 0;             // the module's own unit
+        std::uint16_t furtherUnits = 0;         // more units of the same kind, numbered after it
         VirtualRadioModule::Faults faults;
     };
 
@@ -109,4 +110,16 @@ struct VirtualSkyletOnHid
 VirtualSkyletOnHid makeVirtualSkyletOnHid(const std::uint8_t* container, std::size_t size,
                                           const VirtualSkylet::Options& options = {},
                                           const VirtualRadioHidInterface::Options& hidOptions = {});
+
+/** Makes every answer of the Skylet leave delayMs after it was made, as over
+    a real USB link and radio hop (the demos, so that a person can watch the
+    update). The wait happens on the host's writing thread, which a slow link
+    holds up just the same. */
+void paceAnswers(VirtualSkyletOnHid& device, int delayMs);
+
+/** The demos' pace: about what a full-speed USB link and a radio hop cost,
+    so that the update takes some ten seconds instead of a blink. */
+constexpr int kDemoAnswerDelayMs = 80;
+/** The version the demos' Skylet runs before its update. */
+constexpr std::uint16_t kDemoSkyletVersion = 0x115;
 } // namespace sim

@@ -105,6 +105,28 @@ VirtualWiredProduct::VirtualWiredProduct(platform::SimulatedHidBus& busToUse, co
     pageProgrammed.assign(static_cast<std::size_t>(pageCount()), false);
 }
 
+std::uint16_t VirtualWiredProduct::versionWordBefore(std::uint16_t versionWord)
+{
+    int major = versionWord >> 8;
+    int minor = (versionWord >> 4) & 0x0F;
+    int patch = versionWord & 0x0F;
+
+    if (patch > 0)
+        --patch;
+    else if (minor > 0)
+    {
+        --minor;
+        patch = 9;
+    }
+    else if (major > 0)
+    {
+        --major;
+        minor = 9;
+        patch = 9;
+    }
+    return static_cast<std::uint16_t>((major << 8) | (minor << 4) | patch);
+}
+
 VirtualWiredProduct::~VirtualWiredProduct()
 {
     {

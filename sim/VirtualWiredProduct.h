@@ -67,6 +67,11 @@ public:
                                                                  std::uint16_t versionWord);
     ~VirtualWiredProduct();
 
+    /** The version word one step older than the given one (1.1.0 gives
+        1.0.9, 2.0.0 gives 1.9.9): what the demos' products run, so that the
+        update is offered. 0.0.0 stays. */
+    static std::uint16_t versionWordBefore(std::uint16_t versionWord);
+
     //==============================================================================
     enum class Mode
     {

@@ -22,6 +22,11 @@ struct VersionTriple
     constexpr bool operator!=(const VersionTriple& other) const { return !(*this == other); }
 };
 
+constexpr std::uint16_t encodeVersionWord(const VersionTriple& v)
+{
+    return static_cast<std::uint16_t>((v.major << 8) | ((v.minor & 0x0F) << 4) | (v.patch & 0x0F));
+}
+
 constexpr VersionTriple decodeVersionWord(std::uint16_t word)
 {
     return { static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>((word >> 4) & 0x0F),
