@@ -193,13 +193,28 @@ bool CFirmwareUpdater::writePage(const std::uint8_t* bytes, std::uint16_t length
 }
 
 //==============================================================================
+void CFirmwareUpdater::beginAttempt()
+{
+    eraseGate = gateOpen;
+    failure = Failure::none;
+    failedPage = -1;
+}
+
+bool CFirmwareUpdater::cancelBeforeErasing()
+{
+    int expected = gateOpen;
+    return eraseGate.compare_exchange_strong(expected, gateCancelled) || expected == gateCancelled;
+}
+
 bool CFirmwareUpdater::update(std::atomic<int>& progress)
 {
     if (image == nullptr)
         return false;
 
-    if (!openDevice(false) || pageSize == 0)
+    const bool opened = openDevice(false);
+    if (!opened || pageSize == 0)
     {
+        failure = opened ? Failure::unusablePageSize : Failure::noBootloaderAnswer;
         setProgress(progress, 100);
         return false;
     }
@@ -212,6 +227,18 @@ bool CFirmwareUpdater::update(std::atomic<int>& progress)
     if (imageSize % pageSize != 0 || pages > 0xFFFF || pageSize + 1u > device.outputReportLength)
     {
         trace("Page size %u does not fit the image or the report", static_cast<unsigned>(pageSize));
+        failure = Failure::unusablePageSize;
+        setProgress(progress, 100);
+        return false;
+    }
+
+    // Nothing has been erased yet: a cancel that came first still holds, and
+    // the product goes back to the application it still has whole.
+    int expected = gateOpen;
+    if (!eraseGate.compare_exchange_strong(expected, gateErasing))
+    {
+        restartApplication();
+        failure = Failure::cancelled;
         setProgress(progress, 100);
         return false;
     }
@@ -221,8 +248,12 @@ bool CFirmwareUpdater::update(std::atomic<int>& progress)
     for (std::uint16_t i = 0; i < pageCount && ok; ++i)
     {
         ok = erasePage(i);
-        if (ok)
-            ok = writePage(image + static_cast<std::size_t>(i) * pageSize, pageSize);
+        if (!ok)
+            failure = reply[0] == eraseCommand && reply[1] == refused ? Failure::eraseRefused : Failure::noAnswer;
+        else if (!(ok = writePage(image + static_cast<std::size_t>(i) * pageSize, pageSize)))
+            failure = reply[0] == pageDataReply ? Failure::writeRefused : Failure::noAnswer;
+        if (!ok)
+            failedPage = i;
         setProgress(progress, static_cast<int>(static_cast<float>(i + 1) * 100.0f / static_cast<float>(pageCount)));
     }
     setProgress(progress, 100);

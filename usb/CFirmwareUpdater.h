@@ -65,6 +65,36 @@ public:
     /** The last reply; the first 9 bytes are filled by each read. */
     std::uint8_t reply[64] = {};
 
+    //==============================================================================
+    // What a caller that can say more than success or failure needs (the
+    // command line; the pages show only the outcome). Any thread may read.
+
+    /** Why the last update attempt failed. */
+    enum class Failure
+    {
+        none,
+        noBootloaderAnswer,      // the bootloader did not answer its version or information request
+        unusablePageSize,        // its page size does not fit the image or the report
+        eraseRefused,            // it refused to erase failedPage
+        writeRefused,            // it refused the data of failedPage
+        noAnswer,                // no answer to the erase or the data of failedPage
+        bootloaderDidNotAppear,  // told to restart into its bootloader, it did not come back
+        productDidNotAppear,     // the product was not there at all
+        cancelled                // cancelled before anything was erased
+    };
+    std::atomic<Failure> failure{ Failure::none };
+    std::atomic<int> failedPage{ -1 };
+
+    /** A new update attempt begins: no cancel, no failure, nothing erased. */
+    void beginAttempt();
+    /** Takes a cancel if this attempt has not erased anything yet; then no
+        erase follows, and an attempt that has reached the bootloader
+        restarts the application instead. False once erasing has begun. */
+    bool cancelBeforeErasing();
+    bool isCancelled() const { return eraseGate.load() == gateCancelled; }
+    /** Whether this attempt has begun to erase the flash. */
+    bool erasingBegun() const { return eraseGate.load() == gateErasing; }
+
     /** How long the protocol waits. Tests shorten the report limit, which is
         real time; the reply window runs on platform::tickCountMs(). */
     struct TimeLimits
@@ -94,6 +124,10 @@ private:
         __attribute__((format(printf, 1, 2)))
 #endif
         ;
+
+    static constexpr int gateOpen = 0, gateCancelled = 1, gateErasing = 2;
+    /** Decides between a cancel and the first erase, whichever comes first. */
+    std::atomic<int> eraseGate{ gateOpen };
 
     /** The information reply's two values that this program does not use,
         kept so that they are reset together with pageSize. */

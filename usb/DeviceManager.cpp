@@ -43,6 +43,18 @@ void DeviceManager::startUpdate()
         startThread(HidDeviceThread::updateMode);
 }
 
+bool DeviceManager::cancelUpdate()
+{
+    if (state != updating || updater == nullptr || updateComplete)
+        return false;
+    return updater->cancelBeforeErasing();
+}
+
+bool DeviceManager::updateCancelled() const
+{
+    return updater != nullptr && updater->isCancelled();
+}
+
 void DeviceManager::stopDeviceThread()
 {
     if (thread == nullptr)

@@ -40,6 +40,14 @@ public:
     bool startWatching(const juce::String& productName);
     /** Starts the update thread; without an updater nothing runs. */
     void startUpdate();
+    /** Cancels the running update if it has not erased anything yet: the
+        product is left with the application it has (one that had reached
+        its bootloader for the update is restarted into it), and the update
+        ends as failed, with updateCancelled() true. False, changing
+        nothing, once erasing has begun or when no update runs. */
+    bool cancelUpdate();
+    /** Whether the last update ended because it was cancelled. */
+    bool updateCancelled() const;
     /** Stops the thread and deletes it. The wait is short unless the thread
         is inside a report write, which it is never killed in. */
     void stopDeviceThread();

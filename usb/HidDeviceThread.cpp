@@ -46,6 +46,7 @@ void HidDeviceThread::run()
     bool reported = false;
     if (mode == updateMode)
     {
+        updater->beginAttempt();
         updater->resetRequestTime = 0;
         updateStartTick = platform::tickCountMs();
     }
@@ -137,6 +138,15 @@ bool HidDeviceThread::updatePass(bool& success)
         return true;  // one attempt per thread
     }
 
+    // Cancelled before the application was told to restart: nothing about
+    // the product has changed, and nothing will.
+    if (updater->isCancelled() && updater->resetRequestTime == 0)
+    {
+        updater->failure = CFirmwareUpdater::Failure::cancelled;
+        *progress = 100;
+        return true;
+    }
+
     const bool present = probe(true);
     if (present != applicationModePresent)
     {
@@ -163,6 +173,7 @@ bool HidDeviceThread::updatePass(bool& success)
         && platform::tickCountMs() - updater->resetRequestTime >= timing.bootloaderArrivalLimitMs)
     {
         traceMessage("Bootloader did not appear");
+        updater->failure = CFirmwareUpdater::Failure::bootloaderDidNotAppear;
         *progress = 100;
         return true;
     }
@@ -170,6 +181,7 @@ bool HidDeviceThread::updatePass(bool& success)
         && platform::tickCountMs() - updateStartTick >= timing.productArrivalLimitMs)
     {
         traceMessage("Device did not appear");
+        updater->failure = CFirmwareUpdater::Failure::productDidNotAppear;
         *progress = 100;
         return true;
     }
