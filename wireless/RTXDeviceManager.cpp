@@ -4,10 +4,12 @@
 #include "resources/FwuImages.h"
 #include "resources/WirelessVersion.h"
 #include "rtx/fwu/GfFwu.h"
+#include "rtx/gf/GfLock.h"
 #include "rtx/gf/GfTimer.h"
 #include "wireless/RTXHidDeviceThread.h"
 #include "wireless/TarnUpdater.h"
 
+#include <algorithm>
 #include <limits>
 
 JUCE_IMPLEMENT_SINGLETON (RTXDeviceManager)
@@ -169,6 +171,8 @@ void RTXDeviceManager::startUpdate()
     if (! connected.load())
         return;
 
+    writingBegun = false;
+
     GfFwu.CmdRemovePath (&GfFwu, nullptr);
 
     // Without the folder of the carried images there is nothing to offer;
@@ -182,6 +186,60 @@ void RTXDeviceManager::startUpdate()
     }
 
     GfFwu.CmdEnable (&GfFwu, 1);
+}
+
+bool RTXDeviceManager::cancelUpdate()
+{
+    // The engine's handlers run on this thread too, so no unit can begin
+    // writing between this look and the engine being disabled.
+    if (writingBegun.load())
+        return false;
+
+    GfFwu.CmdEnable (&GfFwu, 0);
+    return true;
+}
+
+void RTXDeviceManager::startUnitSurvey()
+{
+    if (! connected.load())
+        return;
+
+    // Without a search pattern the engine finds no file to judge a unit
+    // against, so it tells every unit it hears of that there is no update.
+    GfFwu.CmdRemovePath (&GfFwu, nullptr);
+    GfFwu.CmdEnable (&GfFwu, 1);
+}
+
+void RTXDeviceManager::stopUnitSurvey()
+{
+    GfFwu.CmdEnable (&GfFwu, 0);
+}
+
+std::vector<RTXDeviceManager::Unit> RTXDeviceManager::getUnits() const
+{
+    std::vector<Unit> units;
+    GfLock();
+
+    for (auto* link = GfListFirst (&GfFwu.devices); link != nullptr; link = GfListNext (&GfFwu.devices, link))
+    {
+        const auto& d = *GF_CONTAINER_OF (link, FwuDevice, link);
+        const auto& image = FwuDeviceUsesAux (&d) ? d.auxImage : d.mainImage;
+        Unit unit;
+        unit.number = d.deviceNr;
+        unit.name = juce::String::fromUTF8 (d.name);
+        std::copy (std::begin (image.linkDate), std::end (image.linkDate), unit.linkDate.begin());
+        // A unit that never reported its build keeps the zeros its record
+        // was made with.
+        unit.hasLinkDate = image.linkDate[0] != 0xFF
+                           && std::any_of (unit.linkDate.begin(), unit.linkDate.end(), [] (auto b) { return b != 0; });
+        unit.status = FwuDeviceCurrentStatus (&d);
+        unit.progressState = d.progressState;
+        unit.progressPercent = d.progressPercent;
+        units.push_back (unit);
+    }
+
+    GfUnlock();
+    return units;
 }
 
 void RTXDeviceManager::timerCallback()
@@ -275,6 +333,7 @@ void RTXDeviceManager::handleFwuStatus (GfFwuClass* component, FwuDevice* unit)
             active = updating (*GF_CONTAINER_OF (link, FwuDevice, link));
 
     manager->updateActive = active;
+    ++manager->unitReports;
 }
 
 void RTXDeviceManager::handleFwuProgress (GfFwuClass*, FwuDevice* unit)
@@ -285,6 +344,10 @@ void RTXDeviceManager::handleFwuProgress (GfFwuClass*, FwuDevice* unit)
         return;
 
     const int percent = unit->progressPercent;
+
+    if (unit->progressState == FWU_PROGRESS_WRITING || unit->progressState == FWU_PROGRESS_VERIFYING)
+        manager->writingBegun = true;
+
     manager->post ([percent] (RTXDeviceManager& m)
     {
         m.callListeners ([percent] (RTXDeviceManagerListener& l) { l.rtxProgressChanged (percent); });

@@ -16,10 +16,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class RTXHidDeviceThread;
 struct FwuDevice;
@@ -52,6 +54,40 @@ public:
     /** Points the update engine at the image files and enables it. Does
         nothing unless a module is connected. */
     void startUpdate();
+
+    /** Takes back an update that no unit has begun to write: the engine is
+        disabled, so the units are served nothing more and keep the firmware
+        they run. False, changing nothing, once a unit writes or verifies. */
+    bool cancelUpdate();
+
+    /** Whether a unit has written or verified anything since the last
+        startUpdate(): from then on the update must run to its end. */
+    bool isWritingBegun() const noexcept { return writingBegun.load(); }
+
+    //==============================================================================
+    /** One wireless unit as the update engine knows it. */
+    struct Unit
+    {
+        int number = 0;                          // terminal number
+        juce::String name;                       // of its module type; empty when unknown
+        std::array<std::uint8_t, 5> linkDate {}; // of the build it runs (packed BCD)
+        bool hasLinkDate = false;
+        int status = 0;                          // of its current image (FwuDeviceStatus)
+        int progressState = 0;                   // FwuProgressState
+        int progressPercent = 0;
+    };
+
+    /** The units the engine knows now, in the order they were first heard of. */
+    std::vector<Unit> getUnits() const;
+
+    /** How many unit status reports the engine has made so far. */
+    int getUnitReportCount() const noexcept { return unitReports.load(); }
+
+    /** Lets the engine hear of the module's units without anything to offer
+        them: no unit is told to update. Ended by stopUnitSurvey() or
+        startUpdate(). Does nothing unless a module is connected. */
+    void startUnitSurvey();
+    void stopUnitSurvey();
 
     /** The unit last reported by the engine has an update pending or in progress. */
     bool isUpdateActive() const noexcept { return updateActive.load(); }
@@ -143,6 +179,8 @@ private:
     const int latestVersion;
     std::atomic<bool> connected { false };
     std::atomic<bool> updateActive { false };
+    std::atomic<bool> writingBegun { false };
+    std::atomic<int> unitReports { 0 };
     /** The connected module has answered the version query. */
     std::atomic<bool> versionKnown { false };
     std::string imageDirectory;
