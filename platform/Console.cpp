@@ -1,0 +1,53 @@
+#include "platform/Console.h"
+
+#include "platform/Interruption.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace platform
+{
+bool isTerminal(StandardStream stream)
+{
+    const int fd = stream == StandardStream::input ? STDIN_FILENO
+                   : stream == StandardStream::output ? STDOUT_FILENO
+                                                      : STDERR_FILENO;
+    return isatty(fd) == 1;
+}
+
+LineRead readStandardInputLine(std::string& line, InterruptionWatch* watch)
+{
+    line.clear();
+    const int before = watch != nullptr ? watch->count() : 0;
+    bool readAny = false;
+
+    for (;;)
+    {
+        pollfd fds[2] = { { STDIN_FILENO, POLLIN, 0 }, { -1, POLLIN, 0 } };
+        if (watch != nullptr && watch->valid())
+            fds[1].fd = watch->pollDescriptor();
+        const int ready = poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return readAny ? LineRead::line : LineRead::endOfInput;
+
+        if (watch != nullptr && watch->count() != before)
+            return LineRead::interrupted;
+        if (fds[0].revents == 0)
+            continue;
+
+        char c = 0;
+        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return readAny ? LineRead::line : LineRead::endOfInput;
+        if (c == '\n')
+            return LineRead::line;
+        readAny = true;
+        line.push_back(c);
+    }
+}
+} // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/Interruption.h"
+
+#include <csignal>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+sigset_t requestSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    // The terminal or the remote session went away: as dangerous in the
+    // middle of a flash as a Ctrl-C.
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+struct sigaction previousPipeAction;
+} // namespace
+
+InterruptionWatch::InterruptionWatch()
+{
+    // Blocked signals wait to be read from the descriptor, in whichever
+    // thread they were meant for; threads started later inherit the block,
+    // so no system call anywhere is cut short by one.
+    const sigset_t set = requestSignals();
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return;
+    descriptor = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (descriptor < 0)
+    {
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        return;
+    }
+
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previousPipeAction);
+}
+
+InterruptionWatch::~InterruptionWatch()
+{
+    if (descriptor < 0)
+        return;
+    // Requests that are still waiting are taken here: unblocked, they would
+    // end the process on the spot.
+    count();
+    close(descriptor);
+    const sigset_t set = requestSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    sigaction(SIGPIPE, &previousPipeAction, nullptr);
+}
+
+int InterruptionWatch::count()
+{
+    if (descriptor < 0)
+        return received;
+    signalfd_siginfo info;
+    while (read(descriptor, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        ++received;
+    return received;
+}
+} // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// Requests from outside to stop the program (Ctrl-C at a terminal, a
+// termination request from the system or a service manager, the terminal
+// going away), counted instead of ending the program: a program that is in
+// the middle of writing a device's flash must decide for itself what such a
+// request may still stop.
+//
+// While a watch lives, those requests no longer end the process, and an
+// output whose reader has gone (a pipe into a program that was stopped)
+// makes writes fail instead of ending it.
+namespace platform
+{
+class InterruptionWatch final
+{
+public:
+    /** Takes the requests over from now on. Make it before any thread is
+        started, so that every thread leaves them to the watch. Only one
+        watch may live at a time. */
+    InterruptionWatch();
+    /** Gives the requests back to the system's default handling. */
+    ~InterruptionWatch();
+    InterruptionWatch(const InterruptionWatch&) = delete;
+    InterruptionWatch& operator=(const InterruptionWatch&) = delete;
+
+    /** Whether the requests could be taken over. */
+    bool valid() const { return descriptor >= 0; }
+
+    /** How many requests have arrived since the watch was made. */
+    int count();
+
+    /** For the platform layer only: a descriptor that a poll() sees as
+        readable while a request is waiting to be counted. */
+    int pollDescriptor() const { return descriptor; }
+
+private:
+    int descriptor = -1;
+    int received = 0;
+};
+} // namespace platform
