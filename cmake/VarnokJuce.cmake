@@ -1,22 +1,18 @@
 # JUCE from the distribution. Its juce::juce_* targets are INTERFACE libraries
 # that compile the module sources into every target linking them, so they are
-# compiled here once into one static library that everything else links.
+# compiled here once, into two static libraries that everything else links:
+#   juce_core_modules  core and events: threads, files, timers, the message
+#                      loop; all that runs without a display
+#   juce_gui_modules   data structures, graphics and the GUI, on top of it
 find_package(JUCE CONFIG REQUIRED)
 if(NOT JUCE_VERSION VERSION_EQUAL "7.0.5")
     message(FATAL_ERROR "JUCE 7.0.5 is required, found ${JUCE_VERSION}")
 endif()
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET freetype2 libpng libjpeg zlib)
-
-add_library(juce_modules STATIC)
-target_link_libraries(juce_modules
-    PRIVATE
-        juce::juce_core juce::juce_events juce::juce_data_structures
-        juce::juce_graphics juce::juce_gui_basics
-    PUBLIC
-        juce::juce_recommended_config_flags
-        PkgConfig::JUCE_SYSTEM_LIBS)
+pkg_check_modules(JUCE_CORE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(JUCE_GUI_SYSTEM_LIBS REQUIRED IMPORTED_TARGET freetype2 libpng libjpeg)
+find_package(Threads REQUIRED)
 
 set(VARNOK_JUCE_DEFINITIONS
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
@@ -28,11 +24,37 @@ set(VARNOK_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     JUCE_APPLICATION_NAME_STRING="Varnok Firmware Updater"
     JUCE_APPLICATION_VERSION_STRING="1.7.27.0")
-target_compile_definitions(juce_modules PUBLIC ${VARNOK_JUCE_DEFINITIONS}
+
+add_library(juce_core_modules STATIC)
+target_link_libraries(juce_core_modules
+    PRIVATE
+        juce::juce_core juce::juce_events
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::JUCE_CORE_SYSTEM_LIBS
+        Threads::Threads ${CMAKE_DL_LIBS})
+target_compile_definitions(juce_core_modules PUBLIC ${VARNOK_JUCE_DEFINITIONS}
     # The module sources and their users must agree, or JUCE refuses to link.
     "$<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>")
 # Module headers for the users of the library, without the module sources.
-target_include_directories(juce_modules SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
-set_target_properties(juce_modules PROPERTIES POSITION_INDEPENDENT_CODE ON)
-find_package(Threads REQUIRED)
-target_link_libraries(juce_modules PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+target_include_directories(juce_core_modules SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+set_target_properties(juce_core_modules PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# Linking juce::juce_gui_basics would bring the core and events sources along
+# a second time; this library takes only the sources of the three modules on
+# top, and the settings their targets would have given.
+set(varnok_gui_modules juce_data_structures juce_graphics juce_gui_basics)
+add_library(juce_gui_modules STATIC)
+foreach(module IN LISTS varnok_gui_modules)
+    target_sources(juce_gui_modules PRIVATE "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
+endforeach()
+target_compile_definitions(juce_gui_modules PRIVATE
+    JUCE_MODULE_AVAILABLE_juce_core=1
+    JUCE_MODULE_AVAILABLE_juce_events=1
+    JUCE_MODULE_AVAILABLE_juce_data_structures=1
+    JUCE_MODULE_AVAILABLE_juce_graphics=1
+    JUCE_MODULE_AVAILABLE_juce_gui_basics=1
+    $<$<PLATFORM_ID:Linux>:LINUX=1>)
+target_compile_features(juce_gui_modules PRIVATE cxx_std_17)
+target_link_libraries(juce_gui_modules PUBLIC juce_core_modules PkgConfig::JUCE_GUI_SYSTEM_LIBS)
+set_target_properties(juce_gui_modules PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -4,5 +4,5 @@ if(VARNOK_PLATFORM_BACKEND STREQUAL "linux")
     # libudev finds and watches the hidraw nodes.
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(VARNOK_UDEV REQUIRED IMPORTED_TARGET libudev)
-    target_link_libraries(varnok PUBLIC PkgConfig::VARNOK_UDEV)
+    target_link_libraries(varnok_core PUBLIC PkgConfig::VARNOK_UDEV)
 endif()
