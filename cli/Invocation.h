@@ -1,0 +1,39 @@
+#pragma once
+// What varnok-update was asked to do, read from its command line, and the
+// help text that describes every way of asking.
+#include <juce_core/juce_core.h>
+
+struct Invocation
+{
+    enum class Command
+    {
+        none,
+        list,
+        update,
+        info,
+        help,
+        version
+    };
+
+    Command command = Command::none;
+    /** update: the product as typed (several words are joined by spaces);
+        empty means every attached product that needs it. */
+    juce::String product;
+    bool json = false;
+    bool force = false;
+    bool yes = false;
+    /** update: how long to wait for the product to appear. */
+    int waitSeconds = 0;
+    bool demo = false;
+    /** The radio side's trace lines go to standard error. */
+    bool verbose = false;
+
+    /** Why the command line is wrong, in one line; empty when it is right. */
+    juce::String error;
+
+    /** Reads the arguments behind the program's name. */
+    static Invocation parse (const juce::StringArray& arguments);
+
+    /** The text of --help: synopsis, commands, options and exit codes. */
+    static juce::String helpText();
+};

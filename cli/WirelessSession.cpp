@@ -1,0 +1,118 @@
+#include "cli/WirelessSession.h"
+
+#include "cli/MessagePump.h"
+#include "rtx/fwu/FwuNames.h"
+#include "rtx/fwu/GfFwu.h"
+
+WirelessSession::WirelessSession (RTXDeviceManager& managerToUse, const Timing& timingToUse)
+    : manager (managerToUse), timing (timingToUse)
+{
+    manager.addListener (this);
+}
+
+WirelessSession::~WirelessSession()
+{
+    manager.removeListener (this);
+    manager.stopDeviceThread();
+}
+
+void WirelessSession::rtxConnectionChanged (bool isConnected)
+{
+    connected = isConnected;
+    if (! isConnected)
+        ++waitingReports;
+}
+
+void WirelessSession::rtxProgressChanged (int newPercent) { percent = newPercent; }
+
+void WirelessSession::rtxUpdateComplete() { complete = true; }
+
+WirelessSession::Look WirelessSession::look (std::uint32_t waitMs)
+{
+    manager.startDeviceThread();
+    const auto start = juce::Time::getMillisecondCounter();
+
+    // The radio side says "waiting" once when it starts, and once more when
+    // its first look at the attached interfaces found no module.
+    MessagePump::runUntil ([&]
+    {
+        return connected || (waitingReports >= 2 && juce::Time::getMillisecondCounter() - start >= waitMs);
+    }, juce::jmax (waitMs, timing.searchLimitMs));
+
+    Look look;
+    look.present = connected;
+    look.version = manager.getFirmwareVersion();
+    look.latest = manager.getLatestVersion();
+    return look;
+}
+
+std::vector<RTXDeviceManager::Unit> WirelessSession::listUnits()
+{
+    manager.startUnitSurvey();
+    const auto start = juce::Time::getMillisecondCounter();
+    auto lastChange = start;
+    int reportsSeen = manager.getUnitReportCount();
+
+    MessagePump::runUntil ([&]
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (manager.getUnitReportCount() != reportsSeen)
+        {
+            reportsSeen = manager.getUnitReportCount();
+            lastChange = now;
+        }
+        return ! manager.getUnits().empty() && now - lastChange >= timing.unitQuietMs;
+    }, timing.unitLimitMs);
+
+    auto units = manager.getUnits();
+    manager.stopUnitSurvey();
+    return units;
+}
+
+WirelessSession::Outcome WirelessSession::update (const juce::String& productName, ProgressDisplay& display,
+                                                  Interruptions& interruptions)
+{
+    percent = -1;
+    complete = false;
+    display.show ("Preparing", -1);
+    if (interruptions.arrived())
+        return { false, true, {} };
+
+    manager.startUpdate();
+    bool cancelled = false;
+
+    MessagePump::runUntil ([&] { return complete || cancelled || ! connected; }, MessagePump::noLimit, [&]
+    {
+        juce::String phase ("Preparing");
+        for (const auto& unit : manager.getUnits())
+            if (unit.progressState >= FWU_PROGRESS_CHECKING && unit.progressState <= FWU_PROGRESS_VERIFYING)
+                phase = FwuProgressText ((unsigned) unit.progressState);
+        display.show (phase, percent);
+
+        if (! interruptions.arrived())
+            return;
+
+        if (manager.cancelUpdate())
+        {
+            cancelled = true;
+            display.note ("Cancelling: no unit of the " + productName + " has written anything.");
+            return;
+        }
+
+        interruptions.keepForLater();
+        display.note ("The " + productName + " is being written: it must stay plugged in until the update ends. "
+                      "The update goes on.");
+    });
+
+    if (complete)
+        display.show ("Done", 100);
+    display.finish();
+
+    Outcome outcome;
+    outcome.succeeded = complete;
+    outcome.cancelled = cancelled;
+    if (! complete && ! cancelled)
+        outcome.why = "the " + productName + "'s radio module left during the update. Plug it in again and run "
+                      "\"varnok-update update " + productName + "\".";
+    return outcome;
+}
