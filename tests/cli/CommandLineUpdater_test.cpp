@@ -10,7 +10,14 @@ using namespace clitest;
 
 namespace
 {
-const juce::StringArray args (const char* line) { return juce::StringArray::fromTokens (line, " ", "\""); }
+/** A command line as a shell splits it: quoted words stay one. */
+juce::StringArray args (const char* line)
+{
+    auto words = juce::StringArray::fromTokens (line, " ", "\"");
+    for (auto& w : words)
+        w = w.unquoted();
+    return words;
+}
 
 /** The product of the JSON listing with that name, or void. */
 juce::var productNamed (const juce::var& listing, const juce::String& name)

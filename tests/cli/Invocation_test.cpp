@@ -4,7 +4,7 @@
 
 namespace
 {
-juce::StringArray words (const char* line) { return juce::StringArray::fromTokens (line, " ", "\""); }
+juce::StringArray words (const char* line) { return juce::StringArray::fromTokens (line, " ", ""); }
 
 TEST (Invocation, CommandsAndTheirOptionsAreRead)
 {
