@@ -1,7 +1,7 @@
 #include "app/WirelessDemo.h"
 
 #include "platform/Clock.h"
-#include "resources/FwuImages.h"
+#include "rtx/hid/HidNot.h"
 #include "usb/VendorId.h"
 #include "wireless/RTXDeviceManager.h"
 
@@ -11,21 +11,9 @@ namespace
 {
 /** How often the demo looks at the radio thread. */
 constexpr int lookIntervalMs = 100;
-/** The top-level usage page of a radio module's EAI interface. */
-constexpr std::uint16_t radioUsagePage = 0xFF58;
-
-sim::VirtualSkyletOnHid makeSkylet()
-{
-    sim::VirtualSkylet::Options options;
-    options.runningVersion = WirelessDemo::demoVersion;
-    const auto image = varnok::resources::fwuImageA();
-    auto skylet = sim::makeVirtualSkyletOnHid (image.data, image.size, options);
-    sim::paceAnswers (skylet, WirelessDemo::linkDelayMs);
-    return skylet;
-}
 } // namespace
 
-WirelessDemo::WirelessDemo (platform::SimulatedHidBus& busToUse) : bus (busToUse), skylet (makeSkylet())
+WirelessDemo::WirelessDemo (platform::SimulatedHidBus& busToUse) : bus (busToUse), skylet (sim::makeDemoSkylet())
 {
     startTimer (lookIntervalMs);
 }
@@ -34,7 +22,7 @@ WirelessDemo::WirelessDemo()
     : ownBus (std::make_unique<platform::SimulatedHidBus>()),
       ownSelection (std::make_unique<platform::ScopedHidBackend> (*ownBus)),
       bus (*ownBus),
-      skylet (makeSkylet())
+      skylet (sim::makeDemoSkylet())
 {
     startTimer (lookIntervalMs);
 }
@@ -56,7 +44,7 @@ WirelessDemo::~WirelessDemo()
 bool WirelessDemo::realDeviceAttached()
 {
     for (const auto& info : platform::systemHidBackend().enumerate())
-        if (info.vendorId == kVarnokVendorId || info.usagePage == radioUsagePage)
+        if (info.vendorId == kVarnokVendorId || info.usagePage == HIDNOT_RTX_EAI_USAGE_PAGE)
             return true;
 
     return false;

@@ -1,22 +1,9 @@
 #include "cli/CommandLineDemo.h"
 
-#include "resources/FwuImages.h"
 #include "ui/catalogue/ProductCatalogue.h"
 #include "usb/FirmwareUpdaterFactory.h"
 #include "usb/HidDevice.h"
 
-namespace
-{
-sim::VirtualSkyletOnHid makeSkylet()
-{
-    sim::VirtualSkylet::Options options;
-    options.runningVersion = sim::kDemoSkyletVersion;
-    const auto image = varnok::resources::fwuImageA();
-    auto skylet = sim::makeVirtualSkyletOnHid (image.data, image.size, options);
-    sim::paceAnswers (skylet, sim::kDemoAnswerDelayMs);
-    return skylet;
-}
-} // namespace
 
 CommandLineDemo::CommandLineDemo()
     : pacedBus (bus, sim::PacedHidBackend::demoFlashStep(),
@@ -28,7 +15,7 @@ CommandLineDemo::CommandLineDemo()
                         product->reEnumerateIfDue();
                 }),
       selection (pacedBus),
-      skylet (makeSkylet())
+      skylet (sim::makeDemoSkylet())
 {
     for (int i = 0; i < numChoosableProducts; ++i)
     {

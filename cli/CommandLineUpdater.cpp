@@ -9,18 +9,15 @@
 #include "rtx/fwu/FwuNames.h"
 #include "rtx/fwu/GfFwu.h"
 #include "rtx/gf/GfTrace.h"
+#include "rtx/hid/HidNot.h"
 #include "ui/catalogue/ProductCatalogue.h"
 #include "ui/versions/WiredVersions.h"
 #include "usb/FirmwareUpdaterFactory.h"
-#include "usb/VendorId.h"
 
 #include <cstdio>
 
 namespace
 {
-/** The top-level usage page of a radio module's EAI interface. */
-constexpr std::uint16_t radioUsagePage = 0xFF58;
-
 void dropTraceLine (const char*, std::size_t) {}
 
 void traceToStandardError (const char* text, std::size_t length)
@@ -217,7 +214,7 @@ bool CommandLineUpdater::toldAboutAccess (const juce::StringArray& names)
     {
         for (const auto& name : names)
         {
-            if (isWirelessName (name) && info.usagePage == radioUsagePage)
+            if (isWirelessName (name) && info.usagePage == HIDNOT_RTX_EAI_USAGE_PAGE)
                 return true;
             if (const auto updater = createFirmwareUpdater (name))
                 if (info.vendorId == updater->vendorId

@@ -1,5 +1,7 @@
 #include "sim/VirtualSkylet.h"
 
+#include "resources/FwuImages.h"
+
 #include <cstdio>
 
 namespace sim
@@ -221,5 +223,15 @@ void paceAnswers(VirtualSkyletOnHid& device, int delayMs)
         if (auto interface = hid.lock())
             interface->sendMail(taskId, mail, length);
     });
+}
+
+VirtualSkyletOnHid makeDemoSkylet()
+{
+    VirtualSkylet::Options options;
+    options.runningVersion = kDemoSkyletVersion;
+    const auto image = varnok::resources::fwuImageA();
+    auto skylet = makeVirtualSkyletOnHid(image.data, image.size, options);
+    paceAnswers(skylet, kDemoAnswerDelayMs);
+    return skylet;
 }
 } // namespace sim

@@ -122,4 +122,8 @@ void paceAnswers(VirtualSkyletOnHid& device, int delayMs);
 constexpr int kDemoAnswerDelayMs = 80;
 /** The version the demos' Skylet runs before its update. */
 constexpr std::uint16_t kDemoSkyletVersion = 0x115;
+
+/** The demos' Skylet: one unit running kDemoSkyletVersion that expects the
+    first carried image, answering at the demos' pace. */
+VirtualSkyletOnHid makeDemoSkylet();
 } // namespace sim

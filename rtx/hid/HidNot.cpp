@@ -6,7 +6,7 @@
 #include <new>
 
 const HidNotMatch HidNotMatchTable[] = {
-    { 0x0000, 0x0000, HIDNOT_NO_EXCLUSIVE_OPEN | HIDNOT_MATCH_BY_IDS, 0xFF58, 0 },
+    { 0x0000, 0x0000, HIDNOT_NO_EXCLUSIVE_OPEN | HIDNOT_MATCH_BY_IDS, HIDNOT_RTX_EAI_USAGE_PAGE, 0 },
 };
 const std::size_t HidNotMatchCount = sizeof HidNotMatchTable / sizeof HidNotMatchTable[0];
 

@@ -26,6 +26,9 @@ constexpr std::uint16_t HIDNOT_REPORT_WITHOUT_OPEN = 0x0001;
 constexpr std::uint16_t HIDNOT_NO_EXCLUSIVE_OPEN = 0x0002;
 constexpr std::uint16_t HIDNOT_MATCH_BY_IDS = 0x0004;
 
+/** The vendor-defined top-level usage page of a radio module's EAI interface. */
+constexpr std::uint16_t HIDNOT_RTX_EAI_USAGE_PAGE = 0xFF58;
+
 /** The interfaces this program looks for: any device whose top-level usage
     page is the radio module's vendor page, opened shared. */
 extern const HidNotMatch HidNotMatchTable[];

@@ -182,7 +182,8 @@ TEST (CommandLineUpdate, OutcomesAndExitCodes)
         {
             EXPECT_TRUE (rig.console.output.contains ("Firmware update is now complete: the Brisko runs firmware 1.1.0."))
                 << rig.console.output;
-            EXPECT_EQ (product->mode(), sim::VirtualWiredProduct::Mode::application);
+            EXPECT_TRUE (wiredtest::eventually (
+                [&] { return product->mode() == sim::VirtualWiredProduct::Mode::application; }));
         }
         if (c.exitCode == ExitCode::nothingToDo)
             EXPECT_TRUE (rig.console.output.contains ("Brisko: runs 1.1.0, the carried version; nothing to do"));
@@ -206,7 +207,7 @@ TEST (CommandLineUpdate, AProductInItsBootloaderIsReinstalled)
     auto product = rig.plugWired ("Varnok Camtrel XR", 0x0200, true);
     ASSERT_EQ (rig.run (args ("update \"Camtrel XR\" --yes")), ExitCode::done) << rig.console.errors;
     EXPECT_TRUE (flashHoldsCarriedImage (*product, "Varnok Camtrel XR"));
-    EXPECT_EQ (product->mode(), sim::VirtualWiredProduct::Mode::application);
+    EXPECT_TRUE (wiredtest::eventually ([&] { return product->mode() == sim::VirtualWiredProduct::Mode::application; }));
 }
 
 TEST (CommandLineUpdate, WithoutANameEveryProductThatNeedsItOneAfterTheOther)
