@@ -4,7 +4,7 @@
 // mode, each one version behind the firmware carried here, and a radio
 // module whose Skylet unit runs 1.15. They take as long as real devices to
 // write, so that the progress can be watched.
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "sim/PacedHidBackend.h"
 #include "sim/VirtualSkylet.h"
 #include "sim/VirtualWiredProduct.h"

@@ -8,6 +8,8 @@
 // While a watch lives, those requests no longer end the process, and an
 // output whose reader has gone (a pipe into a program that was stopped)
 // makes writes fail instead of ending it.
+#include <cstdint>
+
 namespace platform
 {
 class InterruptionWatch final
@@ -23,17 +25,18 @@ public:
     InterruptionWatch& operator=(const InterruptionWatch&) = delete;
 
     /** Whether the requests could be taken over. */
-    bool valid() const { return descriptor >= 0; }
+    bool valid() const { return handle != kNoNativeHandle; }
 
     /** How many requests have arrived since the watch was made. */
     int count();
 
-    /** For the platform layer only: a descriptor that a poll() sees as
-        readable while a request is waiting to be counted. */
-    int pollDescriptor() const { return descriptor; }
+    /** For the platform layer only: the system's object that a wait sees
+        signalled while a request is waiting to be counted. */
+    std::intptr_t nativeHandle() const { return handle; }
+    static constexpr std::intptr_t kNoNativeHandle = -1;
 
 private:
-    int descriptor = -1;
+    std::intptr_t handle = kNoNativeHandle;
     int received = 0;
 };
 } // namespace platform

@@ -5,7 +5,7 @@
 // backend, with a temporary folder of its own for the radio side's images.
 #include "cli/CommandLineUpdater.h"
 #include "cli/Console.h"
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "resources/FwuImages.h"
 #include "sim/PacedHidBackend.h"
 #include "sim/VirtualSkylet.h"

@@ -26,7 +26,7 @@ LineRead readStandardInputLine(std::string& line, InterruptionWatch* watch)
     {
         pollfd fds[2] = { { STDIN_FILENO, POLLIN, 0 }, { -1, POLLIN, 0 } };
         if (watch != nullptr && watch->valid())
-            fds[1].fd = watch->pollDescriptor();
+            fds[1].fd = static_cast<int>(watch->nativeHandle());
         const int ready = poll(fds, 2, -1);
         if (ready < 0 && errno == EINTR)
             continue;

@@ -32,12 +32,13 @@ InterruptionWatch::InterruptionWatch()
     const sigset_t set = requestSignals();
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return;
-    descriptor = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    const int descriptor = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     if (descriptor < 0)
     {
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         return;
     }
+    handle = descriptor;
 
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
@@ -47,12 +48,12 @@ InterruptionWatch::InterruptionWatch()
 
 InterruptionWatch::~InterruptionWatch()
 {
-    if (descriptor < 0)
+    if (!valid())
         return;
     // Requests that are still waiting are taken here: unblocked, they would
     // end the process on the spot.
     count();
-    close(descriptor);
+    close(static_cast<int>(handle));
     const sigset_t set = requestSignals();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     sigaction(SIGPIPE, &previousPipeAction, nullptr);
@@ -60,10 +61,10 @@ InterruptionWatch::~InterruptionWatch()
 
 int InterruptionWatch::count()
 {
-    if (descriptor < 0)
+    if (!valid())
         return received;
     signalfd_siginfo info;
-    while (read(descriptor, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+    while (read(static_cast<int>(handle), &info, sizeof info) == static_cast<ssize_t>(sizeof info))
         ++received;
     return received;
 }
