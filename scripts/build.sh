@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# build.sh BUILD_DIR [cmake options...]: configures (once) and builds.
+# build.sh BUILD_DIR [cmake options...]: configures (once) and builds
+# everything, or only the targets named in VARNOK_BUILD_TARGETS.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
@@ -8,4 +9,5 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1
 if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja "$@"
 fi
-cmake --build "$dir"
+# shellcheck disable=SC2086
+cmake --build "$dir" ${VARNOK_BUILD_TARGETS:+--target $VARNOK_BUILD_TARGETS}

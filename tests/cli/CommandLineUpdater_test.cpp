@@ -6,6 +6,8 @@
 #include "cli/ExitCode.h"
 #include "resources/FirmwareImages.h"
 
+#include <cerrno>
+
 using namespace clitest;
 
 namespace
@@ -187,6 +189,24 @@ TEST (CommandLineUpdate, OutcomesAndExitCodes)
         }
         if (c.exitCode == ExitCode::nothingToDo)
             EXPECT_TRUE (rig.console.output.contains ("Brisko: runs 1.1.0, the carried version; nothing to do"));
+    }
+}
+
+TEST (CommandLineUpdate, AProductThatMayNotBeOpenedPointsToTheUdevRules)
+{
+    CliRig rig;
+    rig.plugWired ("Brisko", 0x0109);
+    for (auto& device : rig.bus.devices())
+        device->refuseOpens (EACCES);
+
+    for (const auto* line : { "update Brisko --yes", "list" })
+    {
+        rig.console.errors.clear();
+        EXPECT_EQ (rig.run (args (line)), ExitCode::failed) << line;
+        const auto lines = juce::StringArray::fromLines (rig.console.errors.trimEnd());
+        ASSERT_EQ (lines.size(), 1) << rig.console.errors;
+        EXPECT_TRUE (lines[0].startsWith ("varnok-update: no access right to sim:hidraw")) << lines[0];
+        EXPECT_TRUE (lines[0].contains ("install the udev rules (70-varnok-firmware-updater.rules")) << lines[0];
     }
 }
 
