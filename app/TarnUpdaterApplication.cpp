@@ -58,8 +58,16 @@ TarnUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     : juce::DocumentWindow (name,
                             juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
                                 juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::closeButton, true)
+                            juce::DocumentWindow::closeButton, false)
 {
+    // The window goes on the desktop only once it has its final size and
+    // place. On X11, switching to the native title bar or making the window
+    // fixed-size recreates a window that is already on the desktop and
+    // brings it to the front, which maps it at DocumentWindow's smallest
+    // size, 128 x 128. The window manager then frames it at that size, and
+    // its answer may arrive after the window has asked for 660 x 440: the
+    // peer takes the 128 x 128 it reads at that moment for the user's own
+    // resize, and keeps it.
     setUsingNativeTitleBar (true);
     setContentOwned (new MainContentComponent(), true);
     setResizable (false, false);
@@ -68,6 +76,18 @@ TarnUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     centredPosition = { area.getX() + area.getWidth() / 2 - getWidth() / 2,
                         area.getY() + area.getHeight() / 2 - getHeight() / 2 };
     setTopLeftPosition (centredPosition);
+
+    addToDesktop();
+    // The X11 peer's first paint sends the window where the component then
+    // is, to correct a placement the window system may have made up. Once
+    // the window is shown that can be a place the window manager has
+    // already moved it from, and the window would be put back off centre.
+    // Painted before it is shown, that first paint changes nothing.
+    if (auto* peer = getPeer())
+    {
+        peer->repaint (getLocalBounds());
+        peer->performAnyPendingRepaintsNow();
+    }
 
     setVisible (true);
     startTimer (framePollMs);
