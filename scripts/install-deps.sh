@@ -10,7 +10,7 @@ packages=(
     libudev-dev umockdev libumockdev-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-lato fonts-roboto-unhinted
-    xvfb xauth x11-utils openbox xdotool imagemagick
+    xvfb xauth x11-utils openbox fluxbox xdotool imagemagick
 )
 
 missing=()

@@ -1,27 +1,188 @@
-# Sourced by scripts/test.sh: opens the real main window on a virtual display
-# with a window manager (the native title bar exists only under one), and
-# checks its title, size and place. Uses the debug build of the main run.
-# It runs twice: with the window manager settled, and with it still starting
-# up as the window opens, when the frame comes late and the window must put
-# itself back in the centre.
+# Sourced by scripts/test.sh: the main window on fresh virtual displays with a
+# window manager (the native title bar exists only under one). Uses the debug
+# build of the main run.
+#
+# First the window test program, twice: with the window manager settled, and
+# with it still starting up as the window opens, when the frame comes late
+# and the window must put itself back in the centre.
+#
+# Then the real program as a new user meets it: each start on an X server of
+# its own that has shown no window before, with a window manager that came up
+# a second before (openbox, every fourth time fluxbox). Three seconds after
+# the start (or once the window shows, on a machine too busy for that) the
+# window must be 660 x 440 inside the manager's frame, centred on the screen,
+# with the home page drawn: its gold bar and white background.
 window_test="build/debug/tests/test_app"
-if [ ! -x "$window_test" ]; then
-    echo "window test: $window_test is missing" >&2
-    exit 1
-fi
+window_app="build/debug/VarnokFirmwareUpdater"
+for window_file in "$window_test" "$window_app"; do
+    if [ ! -x "$window_file" ]; then
+        echo "window stage: $window_file is missing" >&2
+        exit 1
+    fi
+done
 
-window_run() {  # window_run SECONDS_BETWEEN_WINDOW_MANAGER_AND_WINDOW
-    local display=":$(( 500 + RANDOM % 400 ))" status=0
-    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    local xvfb_pid=$!
-    for _ in $(seq 50); do DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    DISPLAY="$display" openbox >/dev/null 2>&1 &
-    local wm_pid=$!
+window_screen_w=1280 window_screen_h=800
+window_content_w=660 window_content_h=440
+window_shots="build/screenshots/window-stage"
+# fluxbox writes its first configuration into HOME. Its style would set a
+# wallpaper through a helper that, without an image viewer, puts a message
+# window over the screen; the overlay keeps the background alone.
+window_home="$TMPDIR/window-home"
+rm -rf "$window_shots" "$window_home"
+mkdir -p "$window_shots" "$window_home/.fluxbox"
+echo "background: none" > "$window_home/.fluxbox/overlay"
+
+window_xvfb_pid="" window_wm_pid="" window_app_pid="" window_display=""
+
+# Starts an X server on a display number nobody else uses.
+window_start_x() {
+    local number_file="$TMPDIR/window-display-number"
+    rm -f "$number_file"
+    Xvfb -displayfd 3 -screen 0 "${window_screen_w}x${window_screen_h}x24" -nolisten tcp \
+        3>"$number_file" >/dev/null 2>&1 &
+    window_xvfb_pid=$!
+    for _ in $(seq 200); do [ -s "$number_file" ] && break; sleep 0.1; done
+    if [ ! -s "$number_file" ]; then
+        echo "window stage: Xvfb did not come up" >&2
+        return 1
+    fi
+    window_display=":$(head -n 1 "$number_file")"
+}
+
+window_start_wm() {  # window_start_wm NAME
+    HOME="$window_home" DISPLAY="$window_display" "$1" >/dev/null 2>&1 &
+    window_wm_pid=$!
+}
+
+# The window manager is up once it names its check window on the root.
+window_wait_for_wm() {
+    for _ in $(seq 200); do
+        DISPLAY="$window_display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null \
+            | grep -q "window id" && return 0
+        sleep 0.1
+    done
+    echo "window stage: the window manager did not come up" >&2
+    return 1
+}
+
+# Ends one process this stage started; one that hangs on its way out (fluxbox
+# can, when asked to end while its X server goes) is killed outright.
+window_end() {  # window_end PID
+    [ -n "$1" ] || return 0
+    kill "$1" 2>/dev/null || true
+    for _ in $(seq 50); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+# The program first, then its window manager, the X server last.
+window_stop_all() {
+    window_end "$window_app_pid"
+    window_end "$window_wm_pid"
+    window_end "$window_xvfb_pid"
+    window_app_pid="" window_wm_pid="" window_xvfb_pid=""
+}
+trap window_stop_all EXIT
+
+# Prints "ID STATE WIDTH HEIGHT X Y" of the program's viewable window, if any.
+window_find() {
+    local id info
+    for id in $(DISPLAY="$window_display" xwininfo -root -tree 2>/dev/null \
+                | sed -n 's/^ *\(0x[0-9a-f]*\) "Varnok Firmware Updater".*/\1/p'); do
+        info=$(DISPLAY="$window_display" xwininfo -id "$id" 2>/dev/null) || continue
+        grep -q "Map State: IsViewable" <<< "$info" || continue
+        echo "$id" \
+             "$(sed -n 's/^ *Width: *//p' <<< "$info")" \
+             "$(sed -n 's/^ *Height: *//p' <<< "$info")" \
+             "$(sed -n 's/^ *Absolute upper-left X: *//p' <<< "$info")" \
+             "$(sed -n 's/^ *Absolute upper-left Y: *//p' <<< "$info")"
+        return 0
+    done
+    return 1
+}
+
+# Whether the colour (hex RRGGBB) is within a few steps of the wanted one.
+window_colour_near() {  # window_colour_near HEX WANTED_HEX
+    local i got want
+    for i in 0 2 4; do
+        got=$(( 16#${1:i:2} )) want=$(( 16#${2:i:2} ))
+        [ $(( got > want ? got - want : want - got )) -le 8 ] || return 1
+    done
+}
+
+window_app_run() {  # window_app_run RUN WINDOW_MANAGER
+    local run=$1 wm=$2 shot="$window_shots/$1-$2.png" found="" started begun
+    local id w h x y frame pixels i px py
+    begun=$(date +%s%N)
+    window_start_x || return 1
+    window_start_wm "$wm"
+    window_wait_for_wm || { window_stop_all; return 1; }
+    # As when a user starts the program on a desktop that has just come up.
+    sleep 1
+
+    started=$(date +%s%N)
+    DISPLAY="$window_display" "$window_app" >"$window_shots/$run-$wm.log" 2>&1 &
+    window_app_pid=$!
+    sleep 3
+    # A machine too busy to show the window in three seconds is given more
+    # time to show it, never to correct it.
+    for _ in $(seq 300); do
+        found=$(window_find) && break
+        sleep 0.1
+    done
+    DISPLAY="$window_display" import -window root "$shot" 2>/dev/null || true
+    if [ -z "$found" ]; then
+        echo "run $run ($wm): no window shown after $(( ($(date +%s%N) - started) / 1000000 )) ms" >&2
+        window_stop_all
+        return 1
+    fi
+
+    read -r id w h x y <<< "$found"
+    frame=$(DISPLAY="$window_display" xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null)
+    local cx=$(( window_screen_w / 2 - window_content_w / 2 )) cy=$(( window_screen_h / 2 - window_content_h / 2 ))
+    # Gold bar (middle and both ends), white background (corners, below the logo).
+    local -a points=("288 70" "288 200" "288 325" "5 5" "654 5" "5 434" "654 434" "200 300")
+    local -a wanted=(b29659 b29659 b29659 ffffff ffffff ffffff ffffff ffffff)
+    local format="" p
+    for p in "${points[@]}"; do
+        read -r px py <<< "$p"
+        format+="%[hex:p{$(( x + px )),$(( y + py ))}] "
+    done
+    pixels=$(convert "$shot" -format "$format" info: 2>/dev/null || true)
+    window_stop_all
+
+    local problems=()
+    [ "$w" -eq "$window_content_w" ] && [ "$h" -eq "$window_content_h" ] \
+        || problems+=("size ${w}x${h}")
+    [ "$x" -eq "$cx" ] && [ "$y" -eq "$cy" ] || problems+=("content at $x,$y, centred is $cx,$cy")
+    grep -q "=" <<< "$frame" || problems+=("no frame of the window manager")
+    local -a colours
+    read -r -a colours <<< "$pixels"
+    for i in "${!points[@]}"; do
+        if [ -z "${colours[i]:-}" ] || ! window_colour_near "${colours[i]:0:6}" "${wanted[i]}"; then
+            problems+=("pixel ${points[i]} is ${colours[i]:-unreadable}, not ${wanted[i]}")
+        fi
+    done
+
+    if [ ${#problems[@]} -ne 0 ]; then
+        printf 'run %s (%s): %s\n' "$run" "$wm" "$(IFS=';'; echo "${problems[*]}")" >&2
+        echo "  screenshot: $shot" >&2
+        return 1
+    fi
+    echo "run $run ($wm): ${w}x${h} at $x,$y, home page drawn ($(( ($(date +%s%N) - begun) / 1000000 )) ms)"
+}
+
+window_test_run() {  # window_test_run SECONDS_BETWEEN_WINDOW_MANAGER_AND_WINDOW
+    local status=0
+    window_start_x || return 1
+    window_start_wm openbox
     sleep "$1"
-    DISPLAY="$display" "$window_test" --gtest_filter='MainWindow.*' >build/window-test.log 2>&1 || status=$?
+    DISPLAY="$window_display" "$window_test" --gtest_filter='MainWindow.*' >build/window-test.log 2>&1 || status=$?
     cat build/window-test.log
-    kill "$wm_pid" "$xvfb_pid" 2>/dev/null || true
-    wait "$wm_pid" "$xvfb_pid" 2>/dev/null || true
+    window_stop_all
     # The test skips itself when it finds no display: here that is a failure.
     if [ "$status" -ne 0 ] || grep -q "SKIPPED" build/window-test.log \
         || grep -q -e "JUCE Assertion failure" -e "Leaked objects detected" build/window-test.log; then
@@ -30,9 +191,25 @@ window_run() {  # window_run SECONDS_BETWEEN_WINDOW_MANAGER_AND_WINDOW
 }
 
 for window_wm_lead in 1 0.08; do
-    echo "window manager started ${window_wm_lead} s before the window:"
-    if ! window_run "$window_wm_lead"; then
+    echo "window test, window manager started ${window_wm_lead} s before the window:"
+    if ! window_test_run "$window_wm_lead"; then
         echo "window test failed" >&2
         exit 1
     fi
 done
+
+# Mostly openbox: a window mapped before it had its size came up at 128 x 128
+# in about two of five fresh starts under openbox, never under fluxbox.
+echo "the program on fresh X servers:"
+window_runs=12 window_failures=0
+for window_run in $(seq 1 "$window_runs"); do
+    window_wm=openbox
+    [ $(( window_run % 4 )) -eq 0 ] && window_wm=fluxbox
+    window_app_run "$window_run" "$window_wm" || window_failures=$(( window_failures + 1 ))
+done
+trap - EXIT
+if [ "$window_failures" -ne 0 ]; then
+    echo "the window was wrong in $window_failures of $window_runs fresh starts" \
+         "(screenshots in $window_shots)" >&2
+    exit 1
+fi

@@ -1,6 +1,7 @@
 // The real window on a real (virtual) display. Without a display this test
 // is skipped; scripts/test.d/window.sh runs it under Xvfb with a window manager.
 #include "app/TarnUpdaterApplication.h"
+#include "support/MessageLoop.h"
 #include "ui/HomePage.h"
 #include "ui/PageManager.h"
 
@@ -12,7 +13,7 @@ TEST (MainWindow, opensFixedSizeTitledAndCentredWithOnlyAClose)
         GTEST_SKIP() << "no display";
 
     TarnUpdaterApplication::MainWindow window ("Varnok Firmware Updater");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    // Its size is its own from the start: nothing is waited for here.
 
     EXPECT_EQ (window.getName(), "Varnok Firmware Updater");
     EXPECT_TRUE (window.isOnDesktop());
@@ -35,16 +36,20 @@ TEST (MainWindow, opensFixedSizeTitledAndCentredWithOnlyAClose)
     EXPECT_EQ (flags & juce::ComponentPeer::windowHasMaximiseButton, 0);
     EXPECT_EQ (flags & juce::ComponentPeer::windowIsResizable, 0);
 
-    // The window manager frames the window asynchronously; the content is
-    // put back in the centre once the frame is known.
+    // The window manager frames the window asynchronously and may first put
+    // the frame where the content was asked to go; the content is put back
+    // in the centre once the frame is known.
     const auto area = window.getParentMonitorArea();
     const juce::Point<int> centre { area.getX() + area.getWidth() / 2 - 330,
                                     area.getY() + area.getHeight() / 2 - 220 };
-    for (int i = 0; i < 120 && window.getPosition() != centre; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    EXPECT_EQ (window.getX(), area.getX() + area.getWidth() / 2 - 330);
-    EXPECT_EQ (window.getY(), area.getY() + area.getHeight() / 2 - 220);
+    const auto framedAndCentred = [&]
+    {
+        const auto frame = peer->getFrameSizeIfPresent();
+        return frame && frame->getTopAndBottom() > 0 && window.getPosition() == centre;
+    };
+    EXPECT_TRUE (testsupport::pumpUntil (framedAndCentred)) << "at " << window.getPosition().toString();
+    EXPECT_EQ (window.getWidth(), 660);
+    EXPECT_EQ (window.getHeight(), 440);
 
     EXPECT_NE (dynamic_cast<HomePage*> (PageManager::getInstance()->getCurrentPage()), nullptr);
 }
