@@ -84,7 +84,7 @@ std::shared_ptr<VirtualWiredProduct> VirtualWiredProduct::createForProduct(platf
 
 VirtualWiredProduct::VirtualWiredProduct(platform::SimulatedHidBus& busToUse, const Model& model,
                                          std::uint16_t versionWord)
-    : bus(busToUse), facts(model)
+    : bus(busToUse), facts(model), originalVersionWord(versionWord)
 {
     // Whatever application an older release left in flash: its own bytes,
     // with its version word where every application keeps it.
@@ -155,7 +155,7 @@ void VirtualWiredProduct::plugLocked(Mode m, std::vector<std::shared_ptr<Interfa
     if (m == Mode::application)
     {
         d.productId = static_cast<std::uint16_t>(facts.bootloaderProductId - 1);
-        d.releaseNumber = applicationVersionWord();
+        d.releaseNumber = returnAfterUpdate == Return::withOldVersion ? originalVersionWord : applicationVersionWord();
         d.outputReportId = 0;
         d.product = toUtf16(facts.name);
     }
@@ -197,6 +197,7 @@ void VirtualWiredProduct::unplug()
         gone = interfaceOf(currentMode);
         plugged = false;
         pendingMode.reset();
+        pendingGoesAway = false;
         pageAwaitingData = -1;
         plugLog.push_back({ platform::tickCountMs(), currentMode, false });
     }
@@ -261,7 +262,7 @@ bool VirtualWiredProduct::reEnumerateIfDue()
         pendingMode.reset();
         plugLog.push_back({ platform::tickCountMs(), currentMode, false });
         plugged = false;
-        plugLocked(next, toPlug);
+        comeBackLocked(next, toPlug);
     }
     // The bus is never called with the product's lock held: a host write
     // may be waiting for that lock inside onReport().
@@ -302,7 +303,7 @@ void VirtualWiredProduct::switchWorker()
         plugLog.push_back({ platform::tickCountMs(), currentMode, false });
         plugged = false;
         std::vector<std::shared_ptr<Interface>> toPlug;
-        plugLocked(next, toPlug);
+        comeBackLocked(next, toPlug);
         l.unlock();
         if (old != nullptr)
             bus.unplug(*old);
@@ -312,13 +313,30 @@ void VirtualWiredProduct::switchWorker()
     }
 }
 
-void VirtualWiredProduct::restartInto(Mode next)
+void VirtualWiredProduct::restartInto(Mode next, bool goesAway)
 {
     {
         std::lock_guard<std::mutex> l(lock);
         pendingMode = next;
+        pendingGoesAway = goesAway;
     }
     switchWanted.notify_all();
+}
+
+void VirtualWiredProduct::comeBackLocked(Mode next, std::vector<std::shared_ptr<Interface>>& toPlug)
+{
+    if (pendingGoesAway)
+    {
+        // Off the bus; plugged in by hand later, it comes up where it was going.
+        pendingGoesAway = false;
+        currentMode = next;
+    }
+    else
+    {
+        plugLocked(next, toPlug);
+    }
+    if (behaveAfterComingBack)
+        behaveLocked();
 }
 
 //==============================================================================
@@ -398,6 +416,78 @@ void VirtualWiredProduct::setNoVersionToReport(bool noVersion)
     noVersionToReport = noVersion;
 }
 
+void VirtualWiredProduct::setReturn(Return how)
+{
+    std::lock_guard<std::mutex> l(lock);
+    returnAfterUpdate = how;
+}
+
+const std::vector<VirtualWiredProduct::MisbehaviourFacts>& VirtualWiredProduct::misbehaviours()
+{
+    static const std::vector<MisbehaviourFacts> table = {
+        { Misbehaviour::vanishAtTheRestartIntoTheBootloader, "vanish-at-restart-into-bootloader", true },
+        { Misbehaviour::vanishAtTheVersionRequest, "vanish-at-version-request", true },
+        { Misbehaviour::vanishMidErase, "vanish-mid-erase", true },
+        { Misbehaviour::vanishMidWrite, "vanish-mid-write", true },
+        { Misbehaviour::refuseAnErase, "refuse-an-erase", true },
+        { Misbehaviour::silent, "silent", true },
+        { Misbehaviour::staleReplies, "stale-replies", false },
+        { Misbehaviour::reportPageSizeZero, "page-size-zero", true },
+        { Misbehaviour::noVersionToReport, "no-version-to-report", false },
+        { Misbehaviour::comeBackInTheBootloader, "come-back-in-bootloader", true },
+        { Misbehaviour::comeBackWithTheOldVersion, "come-back-with-old-version", true },
+        { Misbehaviour::neverComeBack, "never-come-back", true },
+    };
+    return table;
+}
+
+void VirtualWiredProduct::behave()
+{
+    std::lock_guard<std::mutex> l(lock);
+    behaveLocked();
+}
+
+void VirtualWiredProduct::behaveLocked()
+{
+    misbehavingOnce = false;
+    behaveAfterComingBack = false;
+    vanishStep.reset();
+    refusedErases.clear();
+    silent = false;
+    staleReplies = 0;
+    reportedPageSize.reset();
+    noVersionToReport = false;
+    returnAfterUpdate = Return::asBuilt;
+}
+
+void VirtualWiredProduct::misbehave(Misbehaviour misbehaviour)
+{
+    behave();
+    const int middlePage = pageCount() / 2;
+    switch (misbehaviour)
+    {
+    case Misbehaviour::vanishAtTheRestartIntoTheBootloader: vanishAt(Step::applicationRestart); break;
+    case Misbehaviour::vanishAtTheVersionRequest: vanishAt(Step::version); break;
+    case Misbehaviour::vanishMidErase: vanishAt(Step::erase, middlePage); break;
+    case Misbehaviour::vanishMidWrite: vanishAt(Step::pageData, middlePage); break;
+    case Misbehaviour::refuseAnErase: refuseEraseOf(middlePage); break;
+    case Misbehaviour::silent: setSilent(true); break;
+    case Misbehaviour::staleReplies: setStaleReplies(2); break;
+    case Misbehaviour::reportPageSizeZero: setReportedPageSize(0); break;
+    case Misbehaviour::noVersionToReport: setNoVersionToReport(true); break;
+    case Misbehaviour::comeBackInTheBootloader: setReturn(Return::inBootloader); break;
+    case Misbehaviour::comeBackWithTheOldVersion: setReturn(Return::withOldVersion); break;
+    case Misbehaviour::neverComeBack: setReturn(Return::never); break;
+    }
+}
+
+void VirtualWiredProduct::misbehaveOnce(Misbehaviour misbehaviour)
+{
+    misbehave(misbehaviour);
+    std::lock_guard<std::mutex> l(lock);
+    misbehavingOnce = true;
+}
+
 //==============================================================================
 platform::VirtualHidDevice::WriteOutcome VirtualWiredProduct::onReport(Mode from, const std::uint8_t* report,
                                                                       std::size_t length)
@@ -412,6 +502,7 @@ platform::VirtualHidDevice::WriteOutcome VirtualWiredProduct::onReport(Mode from
 
     std::vector<std::uint8_t> reply;  // 9 bytes once there is an answer
     std::optional<Mode> restartTo;
+    bool goesAway = false;
     bool vanish = false;
     std::vector<std::vector<std::uint8_t>> stale;
     std::shared_ptr<Interface> self;
@@ -519,6 +610,10 @@ platform::VirtualHidDevice::WriteOutcome VirtualWiredProduct::onReport(Mode from
                     reply = { 'R', 'A' };
                     // Without a whole application the bootloader comes back.
                     restartTo = applicationValidLocked() ? Mode::application : Mode::bootloader;
+                    if (returnAfterUpdate == Return::inBootloader)
+                        restartTo = Mode::bootloader;
+                    goesAway = returnAfterUpdate == Return::never;
+                    behaveAfterComingBack = misbehavingOnce;
                     break;
                 default:
                     break;  // not a command of this bootloader
@@ -543,6 +638,13 @@ platform::VirtualHidDevice::WriteOutcome VirtualWiredProduct::onReport(Mode from
     if (vanish)
     {
         unplug();
+        bool once;
+        {
+            std::lock_guard<std::mutex> l(lock);
+            once = misbehavingOnce;
+        }
+        if (once)
+            behave();
         return Outcome::accept;
     }
 
@@ -558,7 +660,7 @@ platform::VirtualHidDevice::WriteOutcome VirtualWiredProduct::onReport(Mode from
         push(reply);
     }
     if (restartTo)
-        restartInto(*restartTo);
+        restartInto(*restartTo, goesAway);
     return Outcome::accept;
 }
 } // namespace sim

@@ -25,8 +25,11 @@
 // exact point turn the automatic switch off and call reEnumerateIfDue().
 //
 // It can be told to misbehave (refuse an erase, stay silent, send stale
-// replies first, report page size 0, answer "V" with "E", vanish at a step),
-// and it records what it received, for tests.
+// replies first, report page size 0, answer "V" with "E", vanish at a step,
+// come back from its last restart in the wrong mode, with its old version or
+// not at all), and it records what it received, for tests. The same
+// misbehaviours are also listed as one table (misbehaviours()), so that a
+// test or a soak can walk through every way the product can go wrong.
 #include "platform/simulated/SimulatedHid.h"
 
 #include <condition_variable>
@@ -128,6 +131,52 @@ public:
     /** Answers "V" with status "E" whatever the flash holds. */
     void setNoVersionToReport(bool noVersion);
 
+    /** How the product comes back when its bootloader is told to restart the
+        application (it replies "R", "A" in every case). */
+    enum class Return
+    {
+        asBuilt,        // the application if it is whole, else the bootloader
+        inBootloader,   // the bootloader again, whatever the flash holds
+        withOldVersion, // the application, still telling the release number it had when made
+        never           // nothing comes back: it stays off the bus
+    };
+    void setReturn(Return how);
+
+    /** Every misbehaviour at once, by name; the product behaves again. */
+    enum class Misbehaviour
+    {
+        vanishAtTheRestartIntoTheBootloader,
+        vanishAtTheVersionRequest,
+        vanishMidErase,
+        vanishMidWrite,
+        refuseAnErase,
+        silent,
+        staleReplies,
+        reportPageSizeZero,
+        noVersionToReport,
+        comeBackInTheBootloader,
+        comeBackWithTheOldVersion,
+        neverComeBack
+    };
+    struct MisbehaviourFacts
+    {
+        Misbehaviour which;
+        const char* name;   // short and stable, for logs and test names
+        /** Whether an update of this product then fails; false where the
+            host is expected to cope (and the update still succeeds). */
+        bool updateFails;
+    };
+    /** Every misbehaviour, in the order of the enum. */
+    static const std::vector<MisbehaviourFacts>& misbehaviours();
+    /** Misbehaves in that way from now on, at a page in the middle of the
+        flash where a page matters. */
+    void misbehave(Misbehaviour misbehaviour);
+    /** The same for one update only: once the product has vanished, or has
+        come back from its bootloader's restart, it behaves. */
+    void misbehaveOnce(Misbehaviour misbehaviour);
+    /** Drops every misbehaviour. */
+    void behave();
+
     //==============================================================================
     // What happened, for tests. Times are platform::tickCountMs().
     struct Received
@@ -159,11 +208,14 @@ private:
 
     std::shared_ptr<Interface>& interfaceOf(Mode m) { return m == Mode::application ? applicationInterface : bootloaderInterface; }
     platform::VirtualHidDevice::WriteOutcome onReport(Mode from, const std::uint8_t* report, std::size_t length);
-    void restartInto(Mode next);
+    void restartInto(Mode next, bool goesAway);
     void plugLocked(Mode m, std::vector<std::shared_ptr<Interface>>& toPlug);
+    /** The end of a restart: plugs the new mode, or nothing when it goes away. Needs lock. */
+    void comeBackLocked(Mode next, std::vector<std::shared_ptr<Interface>>& toPlug);
     void switchWorker();
     std::uint16_t applicationVersionWord() const;  // needs lock
     bool applicationValidLocked() const;
+    void behaveLocked();
     int pageCount() const { return static_cast<int>(facts.flashSize / facts.pageSize); }
 
     platform::SimulatedHidBus& bus;
@@ -189,6 +241,14 @@ private:
     int staleReplies = 0;
     std::optional<std::uint16_t> reportedPageSize;
     bool noVersionToReport = false;
+    Return returnAfterUpdate = Return::asBuilt;
+    /** The release number the application had when the product was made. */
+    const std::uint16_t originalVersionWord;
+    /** The restart under way leaves the product off the bus. */
+    bool pendingGoesAway = false;
+    /** The misbehaviour lasts one update; the restart under way ends it. */
+    bool misbehavingOnce = false;
+    bool behaveAfterComingBack = false;
 
     std::vector<Received> log;
     std::vector<Plugging> plugLog;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -200,6 +202,79 @@ TEST_F(VirtualProduct, MisbehavesWhenToldTo)
     EXPECT_TRUE(host.request(2, { 'E', 2, 0 }).empty());
     EXPECT_FALSE(product->isPlugged());
     EXPECT_TRUE(bus.enumerate().empty());
+}
+
+TEST_F(VirtualProduct, ComesBackFromTheApplicationRestartAsToldTo)
+{
+    struct Case
+    {
+        const char* what;
+        VirtualWiredProduct::Return how;
+        bool back;
+        std::uint16_t productId;  // of what comes back
+        std::uint16_t release;    // the application's release number
+    };
+    for (const auto& c : { Case{ "as built", VirtualWiredProduct::Return::asBuilt, true, 8, 0x0110 },
+                           Case{ "in its bootloader", VirtualWiredProduct::Return::inBootloader, true, 9, 0 },
+                           Case{ "with its old version", VirtualWiredProduct::Return::withOldVersion, true, 8, 0x0123 },
+                           Case{ "never", VirtualWiredProduct::Return::never, false, 0, 0 } })
+    {
+        SCOPED_TRACE(c.what);
+        product = VirtualWiredProduct::createForProduct(bus, "Brisko", 0x0123);
+        product->setAutomaticReEnumeration(false);
+        product->setReturn(c.how);
+        product->startInBootloader();
+        product->plugIn();
+        ASSERT_TRUE(host.open(9));
+        programWholeFlash(0x77);
+        EXPECT_EQ(host.request(2, { 'R' }), answer({ 'R', 'A' })) << "it always answers";
+        host.close();
+        EXPECT_TRUE(product->reEnumerateIfDue());
+        EXPECT_EQ(product->isPlugged(), c.back);
+        if (c.back)
+        {
+            ASSERT_TRUE(host.open(c.productId));
+            if (c.productId == 8)
+                EXPECT_EQ(host.release, c.release);
+            host.close();
+        }
+        else
+        {
+            EXPECT_TRUE(bus.enumerate().empty());
+            // Plugged in by hand, it runs what it was given.
+            product->setReturn(VirtualWiredProduct::Return::asBuilt);
+            product->plugIn();
+            ASSERT_TRUE(host.open(8));
+            EXPECT_EQ(host.release, 0x0110);
+            host.close();
+        }
+        product->unplug();
+    }
+}
+
+TEST_F(VirtualProduct, ListsEveryMisbehaviourOnceInOrderAndForgetsThemWhenToldToBehave)
+{
+    const auto& table = VirtualWiredProduct::misbehaviours();
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < table.size(); ++i)
+    {
+        EXPECT_EQ(static_cast<std::size_t>(table[i].which), i);
+        EXPECT_EQ(std::count(names.begin(), names.end(), table[i].name), 0) << table[i].name;
+        names.push_back(table[i].name);
+    }
+    EXPECT_EQ(table.back().which, VirtualWiredProduct::Misbehaviour::neverComeBack) << "a new one must be listed";
+
+    product->startInBootloader();
+    product->plugIn();
+    ASSERT_TRUE(host.open(9));
+    product->misbehave(VirtualWiredProduct::Misbehaviour::silent);
+    EXPECT_TRUE(host.request(2, { 'V' }).empty());
+    product->misbehave(VirtualWiredProduct::Misbehaviour::reportPageSizeZero);  // replaces the silence
+    const auto info = host.request(2, { 'I' });
+    ASSERT_EQ(info.size(), 9u);
+    EXPECT_EQ(info[4] | info[5] << 8, 0);
+    product->behave();
+    EXPECT_EQ(host.request(2, { 'I' }), answer({ 'I', 'A', 0x04, 0x01, 0x00, 0x04, 23, 0 }));
 }
 
 TEST_F(VirtualProduct, SwitchesByItselfOnceTheHostLetsGo)
