@@ -15,7 +15,8 @@ constexpr std::uint16_t enableReq = 0x4F00, enableCfm = 0x4F01, deviceNotifyInd 
                         setFeaturesCfm = 0x4F11, getFeaturesReq = 0x4F12, getFeaturesCfm = 0x4F13,
                         targetResetInd = 0xF0F4;
 constexpr std::uint8_t apiTask = 1, eapTask = 0;
-constexpr std::uint8_t statusOk = 0x00, statusNotSupported = 0x01, statusBusy = 0x12;
+constexpr std::uint8_t statusOk = 0x00, statusNotSupported = 0x01, statusNoDevice = 0x09, statusNotReady = 0x0C,
+                       statusBusy = 0x12, statusNoCapability = 0x1E, statusUnknown = 0x24;
 constexpr std::uint32_t blockSize = 4096;          // largest block the host serves
 constexpr std::uint32_t singleChecksumSpan = 16384; // largest single checksum span
 constexpr std::uint32_t multiChecksumSpan = 4096;
@@ -49,6 +50,50 @@ std::string hex(std::uint32_t v)
     return text;
 }
 } // namespace
+
+const std::vector<VirtualRadioModule::MisbehaviourFacts>& VirtualRadioModule::misbehaviours()
+{
+    static const std::vector<MisbehaviourFacts> table = {
+        { Misbehaviour::refuseTerminalIdFeature, "refuse-terminal-id-feature", true },
+        { Misbehaviour::unconfirmedEnableRequests, "unconfirmed-enable-requests", false },
+        { Misbehaviour::singleChecksums, "single-checksums", false },
+        { Misbehaviour::unknownTransferRequests, "unknown-transfer-requests", false },
+        { Misbehaviour::oversizeRequests, "oversize-requests", false },
+        { Misbehaviour::pastImageRequest, "past-image-request", false },
+        { Misbehaviour::multiChecksumAcrossGaps, "multi-checksum-across-gaps", false },
+        { Misbehaviour::unitLeavesMidUpdate, "unit-leaves-mid-update", true },
+        { Misbehaviour::moduleResetsMidUpdate, "module-resets-mid-update", false },
+        { Misbehaviour::unitGoesSilentAfterTheFirstBlock, "unit-goes-silent", true },
+        { Misbehaviour::unitReportsNoDevice, "unit-reports-no-device", true },
+        { Misbehaviour::unitReportsNoResponse, "unit-reports-no-response", true },
+        { Misbehaviour::unitReportsNoCapability, "unit-reports-no-capability", true },
+        { Misbehaviour::unitReportsUnknown, "unit-reports-unknown", true },
+    };
+    return table;
+}
+
+VirtualRadioModule::Faults VirtualRadioModule::faultsFor(Misbehaviour misbehaviour)
+{
+    Faults f;
+    switch (misbehaviour)
+    {
+        case Misbehaviour::refuseTerminalIdFeature: f.refuseTerminalIdFeature = true; break;
+        case Misbehaviour::unconfirmedEnableRequests: f.unconfirmedEnableRequests = 2; break;
+        case Misbehaviour::singleChecksums: f.singleChecksums = true; break;
+        case Misbehaviour::unknownTransferRequests: f.unknownTransferRequests = true; break;
+        case Misbehaviour::oversizeRequests: f.oversizeRequests = true; break;
+        case Misbehaviour::pastImageRequest: f.pastImageRequest = true; break;
+        case Misbehaviour::multiChecksumAcrossGaps: f.multiChecksumAcrossGaps = true; break;
+        case Misbehaviour::unitLeavesMidUpdate: f.vanishAfterBlocks = 10; break;
+        case Misbehaviour::moduleResetsMidUpdate: f.resetAfterBlocks = 10; break;
+        case Misbehaviour::unitGoesSilentAfterTheFirstBlock: f.silentAfterBlocks = 1; break;
+        case Misbehaviour::unitReportsNoDevice: f.statusOnUpdateRequest = statusNoDevice; break;
+        case Misbehaviour::unitReportsNoResponse: f.statusOnUpdateRequest = statusNotReady; break;
+        case Misbehaviour::unitReportsNoCapability: f.statusOnUpdateRequest = statusNoCapability; break;
+        case Misbehaviour::unitReportsUnknown: f.statusOnUpdateRequest = statusUnknown; break;
+    }
+    return f;
+}
 
 std::uint16_t VirtualRadioModule::checksum(const std::uint8_t* data, std::size_t count)
 {
@@ -104,6 +149,11 @@ std::size_t VirtualRadioModule::run(std::size_t limit)
 }
 
 void VirtualRadioModule::fail(const std::string& what) { problems.push_back(what); }
+
+bool VirtualRadioModule::faultConcerns(std::uint16_t deviceNr) const
+{
+    return faults.faultyDeviceNr < 0 || faults.faultyDeviceNr == deviceNr;
+}
 
 VirtualRadioModule::UnitState* VirtualRadioModule::findUnit(std::uint16_t deviceNr)
 {
@@ -272,6 +322,8 @@ void VirtualRadioModule::onUpdateRequest(const std::uint8_t* m, std::size_t n)
         return;
     if (mode != 0x01)
         return fail("update request with mode " + hex(mode));
+    if (faults.statusOnUpdateRequest >= 0 && faultConcerns(deviceNr))
+        return sendStatus(deviceNr, static_cast<std::uint8_t>(faults.statusOnUpdateRequest));
     if (state->updateWanted)
         return;
     state->updateWanted = true;
@@ -681,9 +733,12 @@ void VirtualRadioModule::onBlock(const std::uint8_t* m, std::size_t n)
     ++t.writeIndex;
     ++t.blocks;
 
-    if (t.blocks == faults.vanishAfterBlocks)
+    const bool concerned = faultConcerns(state.unit.deviceNr);
+    if (concerned && t.blocks == faults.vanishAfterBlocks)
         return setUnitPresent(state.unit.deviceNr, false);
-    if (t.blocks == faults.resetAfterBlocks)
+    if (concerned && t.blocks == faults.silentAfterBlocks)
+        return;  // the transfer stays open, and nothing more is asked
+    if (concerned && t.blocks == faults.resetAfterBlocks)
     {
         faults.resetAfterBlocks = -1;  // once
         return reset();
@@ -715,6 +770,12 @@ void VirtualRadioModule::finishTransfer(bool verified)
 
 void VirtualRadioModule::reset()
 {
+    powerOff();
+    queue(eapTask, MailWriter().u16(targetResetInd).bytes);
+}
+
+void VirtualRadioModule::powerOff()
+{
     transfers.clear();
     outbox.clear();
     outstanding = Outgoing{ 0, {}, Ask::none, 0, {} };
@@ -723,7 +784,6 @@ void VirtualRadioModule::reset()
     multiChecksums = false;
     for (auto& u : units)
         u.updateWanted = false;
-    queue(eapTask, MailWriter().u16(targetResetInd).bytes);
 }
 
 void VirtualRadioModule::setUnitPresent(std::uint16_t deviceNr, bool present)

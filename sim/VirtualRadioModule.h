@@ -71,7 +71,45 @@ public:
         bool multiChecksumAcrossGaps = false; // multi-checksum spans that run on past a range's end
         int vanishAfterBlocks = -1;           // the unit goes away after this many blocks
         int resetAfterBlocks = -1;            // the module resets after this many blocks
+        int silentAfterBlocks = -1;           // the unit asks for nothing more after this many blocks
+        int statusOnUpdateRequest = -1;       // asked to update a unit, the module reports this status
+                                              // code for it instead (0x09 no device, 0x0C not ready,
+                                              // 0x1E no capability, 0x24 unknown)
+        int faultyDeviceNr = -1;              // the four faults above touch only this unit (-1: every unit)
     };
+
+    /** The same ways to misbehave by name, one at a time, so that a test or a
+        soak can walk through all of them. */
+    enum class Misbehaviour
+    {
+        refuseTerminalIdFeature,
+        unconfirmedEnableRequests,
+        singleChecksums,
+        unknownTransferRequests,
+        oversizeRequests,
+        pastImageRequest,
+        multiChecksumAcrossGaps,
+        unitLeavesMidUpdate,
+        moduleResetsMidUpdate,
+        unitGoesSilentAfterTheFirstBlock,
+        unitReportsNoDevice,
+        unitReportsNoResponse,
+        unitReportsNoCapability,
+        unitReportsUnknown
+    };
+    struct MisbehaviourFacts
+    {
+        Misbehaviour which;
+        const char* name;   // short and stable, for logs and test names
+        /** Whether the unit's update then fails; false where the host is
+            expected to cope and the unit ends up running the offered build. */
+        bool updateFails;
+    };
+    /** Every misbehaviour, in the order of the enum. */
+    static const std::vector<MisbehaviourFacts>& misbehaviours();
+    /** The faults that make the module misbehave in that way; block counts
+        fall in the middle of a transfer of a few dozen blocks. */
+    static Faults faultsFor(Misbehaviour misbehaviour);
 
     /** Receives one mail the module sends: the frame's task id and the mail. */
     using Sender = std::function<void(std::uint8_t taskId, const std::uint8_t* mail, std::size_t length)>;
@@ -80,6 +118,9 @@ public:
     explicit VirtualRadioModule(std::vector<Unit> units) : VirtualRadioModule(std::move(units), Faults{}) {}
 
     void setSender(Sender sender) { send = std::move(sender); }
+
+    /** Misbehaves in these ways from now on (Faults{} to behave again). */
+    void setFaults(const Faults& f) { faults = f; }
 
     /** Here is a mail the host sent. Answers, if any, go into the outbox. */
     void receiveFromHost(const std::uint8_t* mail, std::size_t length);
@@ -96,6 +137,9 @@ public:
     // --- Spontaneous events -----------------------------------------------------------
     /** The module restarts: everything is forgotten and the host is told. */
     void reset();
+    /** The module loses its power (unplugged): everything is forgotten and
+        nothing is sent; the units keep their builds. */
+    void powerOff();
     /** A unit comes or goes; the host is told when the update is enabled. */
     void setUnitPresent(std::uint16_t deviceNr, bool present);
 
@@ -185,6 +229,7 @@ private:
     UnitState* findUnit(std::uint16_t deviceNr);
     const UnitState* findUnit(std::uint16_t deviceNr) const;
     void fail(const std::string& what);
+    bool faultConcerns(std::uint16_t deviceNr) const;
     void queue(std::uint8_t taskId, std::vector<std::uint8_t> mail, Ask asks = Ask::none, std::uint32_t address = 0,
                std::vector<std::uint16_t> sizes = {});
 

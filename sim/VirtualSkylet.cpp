@@ -70,7 +70,8 @@ VirtualRadioModule::Unit makeUnit(const FwuBankImage& image, const VirtualSkylet
 {
     VirtualRadioModule::Unit unit;
     unit.deviceNr = options.deviceNr;
-    unit.deviceId = image.deviceId;
+    // Another module type: its bank matches no image of the carried containers.
+    unit.deviceId = options.foreignUnits ? image.deviceId ^ 0x00FF0000u : image.deviceId;
     unit.fwuMode = 0x01;
     unit.linkDate = options.runningBuild;
     unit.rangeStart = image.start;
@@ -148,6 +149,18 @@ void VirtualSkylet::setUnitPresent(bool present)
     const std::lock_guard<std::recursive_mutex> hold(lock);
     module.setUnitPresent(options.deviceNr, present);
     sendPending();
+}
+
+void VirtualSkylet::setFaults(const VirtualRadioModule::Faults& faults)
+{
+    const std::lock_guard<std::recursive_mutex> hold(lock);
+    module.setFaults(faults);
+}
+
+void VirtualSkylet::powerOff()
+{
+    const std::lock_guard<std::recursive_mutex> hold(lock);
+    module.powerOff();
 }
 
 std::uint16_t VirtualSkylet::firmwareVersion() const

@@ -1,10 +1,10 @@
 #pragma once
-// A virtual Skylet: a radio module with one wireless unit that runs an older
-// build of the Skylet firmware, as the tests and the demo need it. It answers
-// the module's firmware version query itself and leaves the firmware-update
-// mails to a VirtualRadioModule, whose unit expects exactly the image that the
-// given .fwu container holds for the bank it accepts, and checks every byte
-// and checksum it is served against it.
+// A virtual Skylet: a radio module with one wireless unit (or several alike)
+// that runs an older build of the Skylet firmware, as the tests and the demo
+// need it. It answers the module's firmware version query itself and leaves
+// the firmware-update mails to a VirtualRadioModule, whose unit expects
+// exactly the image that the given .fwu container holds for the bank it
+// accepts, and checks every byte and checksum it is served against it.
 //
 // The container is read here from the file format's description, not with
 // the host's reader, so that a mistake in one shows up against the other.
@@ -49,6 +49,7 @@ public:
         bool acceptsHiBank = true;              // the unit runs from lo and accepts the hi image
         std::uint16_t deviceNr = 0;             // the module's own unit
         std::uint16_t furtherUnits = 0;         // more units of the same kind, numbered after it
+        bool foreignUnits = false;              // units of a kind no carried image is built for
         VirtualRadioModule::Faults faults;
     };
 
@@ -65,6 +66,12 @@ public:
 
     /** The unit comes or goes. */
     void setUnitPresent(bool present);
+
+    /** The module misbehaves in these ways from now on (Faults{} to behave again). */
+    void setFaults(const VirtualRadioModule::Faults& faults);
+
+    /** The module has been unplugged: it forgets its session with the host. */
+    void powerOff();
 
     /** The version word the query answers now. */
     std::uint16_t firmwareVersion() const;

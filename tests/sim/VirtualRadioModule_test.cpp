@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -33,7 +34,7 @@ struct HandHost
     bool spoilBlock = false;
     bool spoilChecksum = false;
     std::vector<std::vector<uint8_t>> heard;
-    bool asked = false;  // once updated, the unit is told it is up to date
+    std::vector<uint16_t> asked;  // once updated, a unit is told it is up to date
 
     void send(const Bytes& m) { module.receiveFromHost(m.b.data(), m.b.size()); }
 
@@ -44,9 +45,15 @@ struct HandHost
         switch (rd16(m, 0))
         {
             case 0x4F02:
-                send(Bytes().u16(0x4F03).u16(rd16(m, 3)).u8(asked ? 0xFF : 0x01));
-                asked = true;
+            {
+                if (m[2] == 0)
+                    break;  // it left
+                const uint16_t unit = rd16(m, 3);
+                const bool before = std::find(asked.begin(), asked.end(), unit) != asked.end();
+                send(Bytes().u16(0x4F03).u16(unit).u8(before ? 0xFF : 0x01));
+                asked.push_back(unit);
                 break;
+            }
             case 0x4F05:
                 send(Bytes().u16(0x4F06).u16(rd16(m, 2)).u8(0x24).u8(1).u8(1).u8(0).u8(0).u32(9).u32(1).u32(0x1000)
                          .u32(static_cast<uint32_t>(image.size())));
@@ -144,4 +151,67 @@ TEST(VirtualRadioModule, ShortOrUnknownMailsAreErrors)
     module.receiveFromHost(shortEnable, sizeof shortEnable);
     EXPECT_EQ(3u, module.errors().size());
     EXPECT_EQ(0u, module.queued());
+}
+
+TEST(VirtualRadioModule, MisbehavesAtTheUpdateOfTheFaultyUnitOnly)
+{
+    // Unit 1 is the faulty one, unit 2 behaves; each case leaves the module
+    // saying or doing something else about unit 1.
+    struct Case
+    {
+        const char* what;
+        VirtualRadioModule::Faults faults;
+        uint8_t statusOfUnit1;   // in the status mail after the update request; 0: none sent
+        size_t blocksOfUnit1;    // blocks unit 1 asked for
+        bool unit1Left;
+    };
+    auto faulty = [](VirtualRadioModule::Misbehaviour m) {
+        auto f = VirtualRadioModule::faultsFor(m);
+        f.faultyDeviceNr = 1;
+        return f;
+    };
+    using M = VirtualRadioModule::Misbehaviour;
+    const Case cases[] = {
+        { "reports no capability", faulty(M::unitReportsNoCapability), 0x1E, 0, false },
+        { "reports no response", faulty(M::unitReportsNoResponse), 0x0C, 0, false },
+        { "goes silent", faulty(M::unitGoesSilentAfterTheFirstBlock), 0x12, 1, false },
+        { "leaves", [] { VirtualRadioModule::Faults f; f.vanishAfterBlocks = 2; f.faultyDeviceNr = 1; return f; }(),
+          0x12, 2, true },
+    };
+    std::vector<uint8_t> image(0x3800, 0x33);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto second = oneUnit(image);
+        second.deviceNr = 2;
+        VirtualRadioModule module({ oneUnit(image), second }, c.faults);
+        HandHost host{ module, image };
+        runUpdate(host, module);
+
+        uint8_t status = 0;
+        bool left = false;
+        for (const auto& m : host.heard)
+        {
+            if (rd16(m, 0) == 0x4F0C && status == 0 && m.size() > 5 + 1)
+                status = m[5 + 1];  // BusyDeviceNr, StatusLength, then one status per unit from 0
+            if (rd16(m, 0) == 0x4F02 && m[2] == 0 && rd16(m, 3) == 1)
+                left = true;
+        }
+        EXPECT_EQ(status, c.statusOfUnit1);
+        EXPECT_EQ(left, c.unit1Left);
+        EXPECT_EQ(module.completedUpdates(), c.faults.silentAfterBlocks == 1 ? 0 : 1) << "unit 2 is updated";
+        EXPECT_EQ(module.blocksServed() - (c.faults.silentAfterBlocks == 1 ? 0 : 4), c.blocksOfUnit1);
+    }
+}
+
+TEST(VirtualRadioModule, ListsEveryMisbehaviourOnceInOrder)
+{
+    const auto& table = VirtualRadioModule::misbehaviours();
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        EXPECT_EQ(static_cast<size_t>(table[i].which), i);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_STRNE(table[i].name, table[j].name);
+    }
+    EXPECT_EQ(table.back().which, VirtualRadioModule::Misbehaviour::unitReportsUnknown) << "a new one must be listed";
 }
