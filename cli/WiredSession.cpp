@@ -127,6 +127,16 @@ juce::String WiredSession::whyFailed (const juce::String& productName)
                    + again;
         case Failure::cancelled:
             return "the update was cancelled.";
+        case Failure::cameBackInBootloader:
+            return "version not confirmed: the firmware was written, but the " + productName
+                   + " came back in its bootloader. " + again;
+        case Failure::cameBackWithOtherVersion:
+            return "version not confirmed: the firmware was written, but the " + productName + " came back running "
+                   + wiredversions::text (manager.updater->firmwareVersion) + ", not "
+                   + wiredversions::text (wiredversions::carried (manager)) + ". " + again;
+        case Failure::didNotComeBack:
+            return "version not confirmed: the firmware was written, but the " + productName
+                   + " did not come back after its restart. " + again;
         case Failure::none:
         case Failure::noBootloaderAnswer:
         case Failure::noAnswer:

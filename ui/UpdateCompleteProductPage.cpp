@@ -25,7 +25,8 @@ UpdateCompleteProductPage::~UpdateCompleteProductPage()
 PageTexts UpdateCompleteProductPage::getTexts() const
 {
     const auto& productName = PageManager::getInstance()->getProductName();
-    // After an update this is the version just written.
+    // After a successful update this is the version just written, which the
+    // product was read back running.
     const auto version = wiredversions::text (wiredversions::carried (*DeviceManager::getInstance()));
 
     PageTexts texts;

@@ -1,7 +1,8 @@
 #pragma once
-// Tells how the wired update ended: complete, with the version now running,
-// or failed. Its one button leads back to the product choice, from where a
-// failed update is tried again.
+// Tells how the wired update ended: complete, with the version now running
+// (the update succeeds only once the product was read back running the
+// carried version), or failed. Its one button leads back to the product
+// choice, from where a failed update is tried again.
 #include "ui/Page.h"
 #include "ui/PageText.h"
 

@@ -80,7 +80,11 @@ public:
         noAnswer,                // no answer to the erase or the data of failedPage
         bootloaderDidNotAppear,  // told to restart into its bootloader, it did not come back
         productDidNotAppear,     // the product was not there at all
-        cancelled                // cancelled before anything was erased
+        cancelled,               // cancelled before anything was erased
+        // Written and restarted, but the version it runs was not confirmed:
+        cameBackInBootloader,    // it came back in its bootloader
+        cameBackWithOtherVersion,// it came back running firmwareVersion, not the carried one
+        didNotComeBack           // it did not come back (or could not be read) within the limit
     };
     std::atomic<Failure> failure{ Failure::none };
     std::atomic<int> failedPage{ -1 };
@@ -115,15 +119,18 @@ public:
         same purpose. */
     static std::function<void(int percent)> progressObserver;
 
-private:
-    bool sendCommand(std::uint8_t reportId, std::uint8_t command, std::uint16_t argument = 0);
-    bool restart(std::uint8_t reportId, unsigned traceValue);
-    static void setProgress(std::atomic<int>& progress, int percent);
+    /** Emits a diagnostic text of the wired path: to traceMessage(), then to
+        traceObserver. */
     static void trace(const char* format, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 1, 2)))
 #endif
         ;
+
+private:
+    bool sendCommand(std::uint8_t reportId, std::uint8_t command, std::uint16_t argument = 0);
+    bool restart(std::uint8_t reportId, unsigned traceValue);
+    static void setProgress(std::atomic<int>& progress, int percent);
 
     static constexpr int gateOpen = 0, gateCancelled = 1, gateErasing = 2;
     /** Decides between a cancel and the first erase, whichever comes first. */

@@ -59,6 +59,8 @@ public:
     std::unique_ptr<HidDeviceThread> thread;
     /** -1 before an update has begun, 0..100 during it, 100 once it has ended. */
     std::atomic<int> progress{ -1 };
+    /** True only when the product came back running the carried version;
+        otherwise the updater's failure tells why. */
     std::atomic<bool> updateSucceeded{ false };
     std::atomic<bool> updateComplete{ false };
     std::atomic<bool> devicePresent{ false };

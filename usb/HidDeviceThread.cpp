@@ -132,8 +132,10 @@ bool HidDeviceThread::updatePass(bool& success)
             return true;
         if (updater->update(*progress))
         {
+            // Written is not yet running: only the version the product tells
+            // once it is back proves that the new image starts.
             updater->restartApplication();
-            success = true;
+            success = readVersionBack();
         }
         return true;  // one attempt per thread
     }
@@ -172,7 +174,7 @@ bool HidDeviceThread::updatePass(bool& success)
     if (updater->resetRequestTime != 0
         && platform::tickCountMs() - updater->resetRequestTime >= timing.bootloaderArrivalLimitMs)
     {
-        traceMessage("Bootloader did not appear");
+        CFirmwareUpdater::trace("Bootloader did not appear");
         updater->failure = CFirmwareUpdater::Failure::bootloaderDidNotAppear;
         *progress = 100;
         return true;
@@ -180,7 +182,7 @@ bool HidDeviceThread::updatePass(bool& success)
     if (updater->resetRequestTime == 0 && !applicationModePresent
         && platform::tickCountMs() - updateStartTick >= timing.productArrivalLimitMs)
     {
-        traceMessage("Device did not appear");
+        CFirmwareUpdater::trace("Device did not appear");
         updater->failure = CFirmwareUpdater::Failure::productDidNotAppear;
         *progress = 100;
         return true;
@@ -196,4 +198,57 @@ void HidDeviceThread::settleBootloader()
         platform::sleepMs(timing.passMs);
         bootloaderModePresent = probe(false);
     }
+}
+
+bool HidDeviceThread::readVersionBack()
+{
+    // What the bootloader told before the write says nothing of what runs now.
+    updater->clearDeviceInfo();
+    const auto start = platform::tickCountMs();
+    bool bootloaderLeft = false;
+    while (!threadShouldExit())
+    {
+        platform::sleepMs(timing.passMs);
+        bootloaderModePresent = probe(false);
+        if (!bootloaderModePresent)
+        {
+            bootloaderLeft = true;
+            // Read as the watch reads it: a product that cannot be opened
+            // yet is not back yet.
+            applicationModePresent = probe(true) && openForWatch(true);
+            if (applicationModePresent)
+            {
+                const auto version = updater->firmwareVersion;
+                if (version == updater->imageVersion)
+                {
+                    CFirmwareUpdater::trace("Version read back: %X.%X.%X", version.major, version.minor,
+                                            version.patch);
+                    return true;
+                }
+                CFirmwareUpdater::trace("Version read back: %X.%X.%X, not %X.%X.%X", version.major, version.minor,
+                                        version.patch, updater->imageVersion.major, updater->imageVersion.minor,
+                                        updater->imageVersion.patch);
+                updater->failure = CFirmwareUpdater::Failure::cameBackWithOtherVersion;
+                return false;
+            }
+        }
+
+        // The bootloader may stay listed for a while after its reply: it
+        // counts as back once it has been seen gone and there again, or when
+        // it is what is there at the limit.
+        const bool atLimit = platform::tickCountMs() - start >= timing.readBackLimitMs;
+        if (bootloaderModePresent && (bootloaderLeft || atLimit))
+        {
+            CFirmwareUpdater::trace("Came back in its bootloader");
+            updater->failure = CFirmwareUpdater::Failure::cameBackInBootloader;
+            return false;
+        }
+        if (atLimit)
+        {
+            CFirmwareUpdater::trace("Did not come back");
+            updater->failure = CFirmwareUpdater::Failure::didNotComeBack;
+            return false;
+        }
+    }
+    return false;
 }

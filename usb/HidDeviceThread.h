@@ -31,6 +31,10 @@ struct HidDeviceThreadTiming
         to come back before the attempt counts as failed, so that the
         result page follows and the window can be closed. */
     std::uint32_t productArrivalLimitMs = 60000;
+    /** After the bootloader was told to restart the application: how long
+        the product may take to come back in its application mode and be
+        read, before the update counts as not confirmed. */
+    std::uint32_t readBackLimitMs = 30000;
 };
 
 /** How long stopping the thread may wait. A stop request ends the thread's
@@ -75,6 +79,9 @@ private:
     /** True when the update attempt has ended (success tells how). */
     bool updatePass(bool& success);
     void settleBootloader();
+    /** Waits for the restarted product and reads the version it runs; true
+        when it is the carried one, else the updater's failure says why. */
+    bool readVersionBack();
 
     const Timing timing;
     std::uint32_t updateStartTick = 0;

@@ -160,6 +160,10 @@ TEST (CommandLineUpdate, OutcomesAndExitCodes)
         { "gone mid-write", "update Brisko --yes", 0x0109,
           [] (sim::VirtualWiredProduct& p) { p.vanishAt (sim::VirtualWiredProduct::Step::pageData, 5); },
           ExitCode::failed, "the Brisko left during the update. Plug it in again", false },
+        { "back with its old version", "update Brisko --yes", 0x0109,
+          [] (sim::VirtualWiredProduct& p) { p.setReturn (sim::VirtualWiredProduct::Return::withOldVersion); },
+          ExitCode::failed, "version not confirmed: the firmware was written, but the Brisko came back running "
+          "1.0.9, not 1.1.0.", true },
         { "already up to date", "update Brisko --yes", 0x0110, {}, ExitCode::nothingToDo, "", false },
         { "unknown product", "update Nothing --yes", 0x0109, {}, ExitCode::noProduct, "no product is called \"Nothing\"",
           false },

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -277,6 +278,89 @@ TEST_F(WiredDeviceManager, AThreadInsideAReportWriteIsWaitedForNotKilled)
     manager.stopDeviceThread();
     rig.bus.unplug(*bootloader);
 }
+
+//==============================================================================
+// How the product comes back decides the outcome, and the manager tells why
+// an update was not confirmed, for whoever shows it.
+struct ReturnCase
+{
+    const char* what;
+    VirtualWiredProduct::Return how;
+    bool succeeded;
+    CFirmwareUpdater::Failure failure;
+    VersionTriple version;  // read back
+    const char* traced;     // says which it was
+};
+
+void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.what; }
+
+class ProductComingBack : public WiredDeviceManager, public ::testing::WithParamInterface<ReturnCase>
+{
+};
+
+TEST_P(ProductComingBack, DecidesTheOutcome)
+{
+    const auto& c = GetParam();
+    auto product = rig.makeProduct("Brisko", 0x0105);
+    product->setReturn(c.how);
+    product->plugIn();
+    ASSERT_TRUE(manager.startWatching("Brisko"));
+    ASSERT_TRUE(pumpUntil([&] { return page.connections() == std::vector<bool>{ true }; }));
+
+    runUpdateToTheEnd();
+
+    EXPECT_EQ(manager.updateSucceeded.load(), c.succeeded);
+    EXPECT_EQ(manager.updater->failure.load(), c.failure);
+    EXPECT_EQ(manager.updater->firmwareVersion, c.version);
+    EXPECT_TRUE(rig.traced(c.traced)) << c.traced;
+    EXPECT_EQ(manager.progress.load(), 100);
+    EXPECT_TRUE(product->flashEquals(manager.updater->image, manager.updater->imageSize)) << "every page was written";
+
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Returns, ProductComingBack,
+    ::testing::Values(ReturnCase{ "with the carried version", VirtualWiredProduct::Return::asBuilt, true,
+                                  CFirmwareUpdater::Failure::none, VersionTriple{ 1, 1, 0 }, "Version read back: 1.1.0" },
+                      ReturnCase{ "with its old version", VirtualWiredProduct::Return::withOldVersion, false,
+                                  CFirmwareUpdater::Failure::cameBackWithOtherVersion, VersionTriple{ 1, 0, 5 },
+                                  "Version read back: 1.0.5, not 1.1.0" },
+                      ReturnCase{ "in its bootloader", VirtualWiredProduct::Return::inBootloader, false,
+                                  CFirmwareUpdater::Failure::cameBackInBootloader, VersionTriple::none(),
+                                  "Came back in its bootloader" },
+                      ReturnCase{ "never", VirtualWiredProduct::Return::never, false, CFirmwareUpdater::Failure::didNotComeBack,
+                                  VersionTriple::none(), "Did not come back" }));
+
+// Every way the virtual product can misbehave ends as its table says: a
+// failure where the product does not end up running the carried version,
+// a success where the host copes.
+class MisbehavingProduct : public WiredDeviceManager,
+                           public ::testing::WithParamInterface<VirtualWiredProduct::MisbehaviourFacts>
+{
+};
+
+TEST_P(MisbehavingProduct, EndsAsExpected)
+{
+    const auto& facts = GetParam();
+    auto product = plugged(false);
+    product->misbehave(facts.which);
+    ASSERT_TRUE(manager.startWatching("Brisko"));
+    manager.updater->timeLimits.reportMs = 1;
+    ASSERT_TRUE(pumpUntil([&] { return !page.calls.empty(); }));
+
+    runUpdateToTheEnd();
+
+    EXPECT_EQ(manager.updateSucceeded.load(), !facts.updateFails);
+    EXPECT_EQ(manager.updater->failure.load() == CFirmwareUpdater::Failure::none, !facts.updateFails);
+    EXPECT_EQ(manager.thread, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MisbehavingProduct, ::testing::ValuesIn(VirtualWiredProduct::misbehaviours()),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 TEST(WiredDeviceManagerSingleton, IsOneObject)
 {

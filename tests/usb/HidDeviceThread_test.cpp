@@ -28,6 +28,12 @@ public:
         std::lock_guard<std::mutex> l(lock);
         presence.push_back(present);
     }
+    void reset()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        presence.clear();
+        finished.clear();
+    }
     std::vector<bool> presenceReports() const
     {
         std::lock_guard<std::mutex> l(lock);
@@ -191,12 +197,13 @@ TEST_F(DeviceThread, UpdateFromApplicationModeSettlesTwoSecondsBeforeTheFirstCom
     ASSERT_NE(bootloaderArrival, 0u);
     EXPECT_GE(tickOfFirst(*product, 'V') - bootloaderArrival, 2000u);
 
-    // It came back as the application that the program carries.
-    ASSERT_TRUE(thread->waitForThreadToExit(5000));  // the thread's last act closes the device
-    ASSERT_TRUE(eventually([&] { return product->reEnumerateIfDue(); }));
+    // It came back as the application that the program carries, and the
+    // thread read it so before it called the update a success.
     EXPECT_EQ(product->mode(), VirtualWiredProduct::Mode::application);
-    ASSERT_TRUE(updater.openDevice(true));
+    EXPECT_TRUE(product->isPlugged());
+    EXPECT_EQ(updater.failure.load(), CFirmwareUpdater::Failure::none);
     EXPECT_EQ(updater.firmwareVersion, updater.imageVersion);
+    EXPECT_TRUE(rig.traced("Version read back: 1.1.0"));
 }
 
 TEST_F(DeviceThread, UpdateOfAProductInItsBootloaderStartsAtTheFirstPass)
@@ -268,6 +275,134 @@ TEST_F(DeviceThread, ProductStuckInItsApplicationFailsAfterTheArrivalLimit)
     EXPECT_GE(clock.tickMs() - startTick, 60000u);
     EXPECT_TRUE(rig.traced("Reset failed"));
 }
+//==============================================================================
+// After the restart of the application, the thread waits for the product and
+// reads its version; only the carried version makes the update a success.
+
+/** The tick at which the bootloader was told to restart the application. */
+std::uint32_t restartTick(const VirtualWiredProduct& product)
+{
+    for (const auto& r : product.received())
+        if (r.mode == VirtualWiredProduct::Mode::bootloader && r.reportId == 2 && r.command == 'R')
+            return r.tickMs;
+    ADD_FAILURE() << "the application was never restarted";
+    return 0;
+}
+
+TEST_F(DeviceThread, ProductThatNeverComesBackFailsAtTheReadBackLimitNotBefore)
+{
+    auto product = plugged(true);
+    product->setReturn(VirtualWiredProduct::Return::never);
+    start(HidDeviceThread::updateMode);
+    ASSERT_TRUE(eventually([&] { return !listener.finishReports().empty(); }));
+
+    EXPECT_EQ(listener.finishReports(), std::vector<bool>{ false });
+    EXPECT_EQ(updater.failure.load(), CFirmwareUpdater::Failure::didNotComeBack);
+    EXPECT_EQ(progress.load(), 100) << "the ring stays full while the thread waits";
+    const auto waited = clock.tickMs() - restartTick(*product);
+    EXPECT_GE(waited, 30000u);
+    EXPECT_LT(waited, 31000u);
+    EXPECT_TRUE(rig.traced("Did not come back"));
+    EXPECT_TRUE(product->flashEquals(updater.image, updater.imageSize)) << "written, but never seen running";
+}
+
+TEST_F(DeviceThread, ProductUnpluggedWhileItRestartsFailsAtTheLimitAndIsReadIfItComesBackInTime)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint32_t backAfterMs;  // after the restart; 0: never
+        bool succeeded;
+        CFirmwareUpdater::Failure failure;
+    };
+    for (const auto& c : { Case{ "stays away", 0, false, CFirmwareUpdater::Failure::didNotComeBack },
+                           Case{ "plugged in again after 20 s", 20000, true, CFirmwareUpdater::Failure::none } })
+    {
+        SCOPED_TRACE(c.what);
+        listener.reset();
+        auto product = plugged(true);
+        // Pulled just as it restarts; plugged in again (by the thread's own
+        // search, so that the clock cannot run past the moment first).
+        bool pulled = false;
+        rig.setOnProbe([&] {
+            const auto commands = commandsOf(*product);
+            if (!pulled && !commands.empty() && commands.back() == "R2")
+            {
+                product->unplug();
+                pulled = true;
+            }
+            if (pulled && c.backAfterMs != 0 && !product->isPlugged()
+                && clock.tickMs() - restartTick(*product) >= c.backAfterMs)
+                product->plugIn();
+        });
+        start(HidDeviceThread::updateMode);
+        ASSERT_TRUE(eventually([&] { return !listener.finishReports().empty(); }));
+        ASSERT_TRUE(thread->stopThread(5000));
+        rig.setOnProbe(nullptr);
+
+        EXPECT_TRUE(pulled);
+        EXPECT_EQ(listener.finishReports(), std::vector<bool>{ c.succeeded });
+        EXPECT_EQ(updater.failure.load(), c.failure);
+        if (c.backAfterMs == 0)
+            EXPECT_GE(clock.tickMs() - restartTick(*product), 30000u);
+        product->unplug();
+    }
+}
+
+TEST_F(DeviceThread, ABootloaderStillListedJustAfterItsRestartIsNotTakenForItsReturn)
+{
+    // This product lets the host see its bootloader for a few more passes
+    // after the restart command before it comes back as the application
+    // (the rig does not switch it: it is not among the rig's products).
+    auto product = VirtualWiredProduct::createForProduct(rig.bus, "Brisko", 0x0100);
+    product->setAutomaticReEnumeration(false);
+    product->startInBootloader();
+    product->plugIn();
+    int passesListed = 0;
+    rig.setOnProbe([&] {
+        if (product->reEnumerationPending() && ++passesListed > 10)
+            product->reEnumerateIfDue();
+    });
+    start(HidDeviceThread::updateMode);
+    ASSERT_TRUE(eventually([&] { return !listener.finishReports().empty(); }));
+    ASSERT_TRUE(thread->stopThread(5000));
+    rig.setOnProbe(nullptr);
+
+    EXPECT_GT(passesListed, 10);
+    EXPECT_EQ(listener.finishReports(), std::vector<bool>{ true });
+    EXPECT_EQ(updater.failure.load(), CFirmwareUpdater::Failure::none);
+    product->unplug();
+}
+
+TEST_F(DeviceThread, ABootloaderThatLeavesAndComesBackIsToldAtOnce)
+{
+    // It goes off the bus at its restart and comes up in its bootloader
+    // again a pass later (not among the rig's products: switched here).
+    auto product = VirtualWiredProduct::createForProduct(rig.bus, "Brisko", 0x0100);
+    product->setAutomaticReEnumeration(false);
+    product->startInBootloader();
+    product->plugIn();
+    int passesAway = 0;
+    rig.setOnProbe([&] {
+        if (product->reEnumerationPending())
+            product->unplug();
+        else if (!product->isPlugged() && ++passesAway == 3)
+        {
+            product->startInBootloader();
+            product->plugIn();
+        }
+    });
+    start(HidDeviceThread::updateMode);
+    ASSERT_TRUE(eventually([&] { return !listener.finishReports().empty(); }));
+    ASSERT_TRUE(thread->stopThread(5000));
+    rig.setOnProbe(nullptr);
+
+    EXPECT_EQ(listener.finishReports(), std::vector<bool>{ false });
+    EXPECT_EQ(updater.failure.load(), CFirmwareUpdater::Failure::cameBackInBootloader);
+    EXPECT_LT(clock.tickMs() - restartTick(*product), 1000u) << "not only at the limit";
+    product->unplug();
+}
+
 struct RefusedOpenCase
 {
     const char* what;
