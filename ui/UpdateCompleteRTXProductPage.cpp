@@ -26,13 +26,19 @@ PageTexts UpdateCompleteRTXProductPage::getTexts() const
 {
     const auto& productName = PageManager::getInstance()->getProductName();
 
+    const auto* manager = RTXDeviceManager::getInstance();
+    const bool failed = manager->getUpdateOutcome() == RTXUpdateOutcome::failed;
+
     PageTexts texts;
     texts.heading = " " + productName + " Firmware Easy Update";
-    texts.lines.add ({ "Firmware update is now complete", { 0.0f, 0.6f, 1.0f, 0.05f }, TextStyle::heavy, 1.5f,
-                       juce::Justification::centred, 1 });
-    texts.lines.add ({ "Your " + productName + " is running the firmware version "
-                           + formatVersionWord (RTXDeviceManager::getInstance()->getLatestVersion()),
-                       { 0.0f, 0.7f, 1.0f, 0.066f }, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
+    texts.lines.add ({ failed ? "Firmware update failed" : "Firmware update is now complete",
+                       { 0.0f, 0.6f, 1.0f, 0.05f }, TextStyle::heavy, 1.5f, juce::Justification::centred, 1 });
+
+    if (! failed)
+        texts.lines.add ({ "Your " + productName + " is running the firmware version "
+                               + formatVersionWord (manager->getLatestVersion()),
+                           { 0.0f, 0.7f, 1.0f, 0.066f }, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
+
     return texts;
 }
 

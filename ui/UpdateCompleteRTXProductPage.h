@@ -1,6 +1,8 @@
 #pragma once
-// The end of a wireless update. Completion is reported only once the unit has
-// verified the whole image, so this page knows no failure.
+// The end of a wireless update: complete, with the version the units now run,
+// once every unit that was updated verified the whole image; failed, without
+// a version, when a unit refused, went away, reported a fault or fell
+// silent.
 #include "ui/Page.h"
 #include "ui/PageText.h"
 

@@ -78,10 +78,12 @@ void UpdatingRTXProductPage::rtxProgressChanged (int percent)
         progressWidget.showProgress (p);
 }
 
-void UpdatingRTXProductPage::rtxUpdateComplete()
+void UpdatingRTXProductPage::rtxUpdateEnded (RTXUpdateOutcome outcome)
 {
     // The result is in: a disconnection told while this page slides out (a
     // module restarting after its update) must not replace the result page.
+    // One unit's completion alone does not lead on while others still run.
     RTXDeviceManager::getInstance()->removeListener (this);
-    PageManager::getInstance()->showPage (PageIds::updateCompleteRTXProduct);
+    PageManager::getInstance()->showPage (outcome == RTXUpdateOutcome::upToDate ? PageIds::rtxFirmwareIsUpToDate
+                                                                                : PageIds::updateCompleteRTXProduct);
 }

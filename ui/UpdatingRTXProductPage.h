@@ -1,8 +1,10 @@
 #pragma once
 // The wireless updating page: starts the update as soon as it is built and
 // shows how far the unit has got. The spinner turns until the first
-// percentage above zero arrives; the unit's completion leads to the
-// update-complete page, a disconnection back to the connect page.
+// percentage above zero arrives. The end of the update leads on: to the
+// up-to-date page when no unit needed it, else to the update-complete page,
+// which tells success or failure; a disconnection leads back to the connect
+// page.
 #include "style/ProgressWidget.h"
 #include "ui/Page.h"
 #include "ui/PageText.h"
@@ -23,7 +25,7 @@ public:
     void buttonClicked (juce::Button* button) override;
     void rtxConnectionChanged (bool connected) override;
     void rtxProgressChanged (int percent) override;
-    void rtxUpdateComplete() override;
+    void rtxUpdateEnded (RTXUpdateOutcome outcome) override;
 
     juce::Drawable* getPicture() const noexcept { return picture.get(); }
     const ProgressWidget& getProgressWidget() const noexcept { return progressWidget; }

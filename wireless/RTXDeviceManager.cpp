@@ -1,11 +1,13 @@
 #include "wireless/RTXDeviceManager.h"
 
+#include "platform/Clock.h"
 #include "platform/PrivateTempDir.h"
 #include "resources/FwuImages.h"
 #include "resources/WirelessVersion.h"
 #include "rtx/fwu/GfFwu.h"
 #include "rtx/gf/GfLock.h"
 #include "rtx/gf/GfTimer.h"
+#include "rtx/gf/GfTrace.h"
 #include "wireless/RTXHidDeviceThread.h"
 #include "wireless/TarnUpdater.h"
 
@@ -160,10 +162,18 @@ void RTXDeviceManager::startDeviceThread()
 
 void RTXDeviceManager::stopDeviceThread()
 {
+    // Whatever the framework reports as it shuts down ends no update: the
+    // pages that asked for one are being left.
+    {
+        const std::lock_guard<std::mutex> hold (watchLock);
+        watch.abandon();
+    }
+    stopTimer (updateCheckTimerId);
+
     if (thread != nullptr && thread->stopThread (stopWaitMs))
         thread.reset();
 
-    stopTimer();
+    stopTimer (frameworkTimerId);
 }
 
 void RTXDeviceManager::startUpdate()
@@ -172,6 +182,13 @@ void RTXDeviceManager::startUpdate()
         return;
 
     writingBegun = false;
+    {
+        const std::lock_guard<std::mutex> hold (watchLock);
+        watch.begin (platform::tickCountMs());
+    }
+    updateOutcome = RTXUpdateOutcome::none;
+    updateSilenced = false;
+    startTimer (updateCheckTimerId, updateCheckIntervalMs);
 
     GfFwu.CmdRemovePath (&GfFwu, nullptr);
 
@@ -196,6 +213,13 @@ bool RTXDeviceManager::cancelUpdate()
         return false;
 
     GfFwu.CmdEnable (&GfFwu, 0);
+
+    // Taken back, the update ends here, not on a page.
+    {
+        const std::lock_guard<std::mutex> hold (watchLock);
+        watch.abandon();
+    }
+    stopTimer (updateCheckTimerId);
     return true;
 }
 
@@ -242,9 +266,39 @@ std::vector<RTXDeviceManager::Unit> RTXDeviceManager::getUnits() const
     return units;
 }
 
-void RTXDeviceManager::timerCallback()
+void RTXDeviceManager::timerCallback (int timerId)
 {
-    GfTimerTick();
+    if (timerId == frameworkTimerId)
+        GfTimerTick();
+    else
+        checkUpdateTimes();
+}
+
+void RTXDeviceManager::checkUpdateTimes()
+{
+    judgeUpdate();
+}
+
+void RTXDeviceManager::judgeUpdate()
+{
+    RTXUpdateOutcome outcome;
+    bool silenced;
+    std::string units;
+    {
+        const std::lock_guard<std::mutex> hold (watchLock);
+        outcome = watch.decide (platform::tickCountMs(), updateLimits);
+        silenced = watch.endedBySilence();
+        units = watch.describe();
+    }
+
+    if (outcome == RTXUpdateOutcome::none)
+        return;
+
+    stopTimer (updateCheckTimerId);
+    updateSilenced = silenced;
+    updateOutcome = outcome;
+    GfTraceInfo ("Update %s%s: %s", rtxUpdateOutcomeText (outcome), silenced ? " (no progress)" : "", units.c_str());
+    callListeners ([outcome] (RTXDeviceManagerListener& l) { l.rtxUpdateEnded (outcome); });
 }
 
 //==============================================================================
@@ -271,6 +325,12 @@ void RTXDeviceManager::handleFrameworkState (std::uint32_t state)
 
     if (state == GF_STATE_WAITING)
     {
+        // Without the module the pages go back to the connect page; the
+        // update they asked for ends there, not on a result page.
+        {
+            const std::lock_guard<std::mutex> hold (manager->watchLock);
+            manager->watch.abandon();
+        }
         manager->connected = false;
         manager->versionKnown = false;
         manager->firmwareVersion = 0;
@@ -289,7 +349,7 @@ void RTXDeviceManager::handleTimerRequest (std::uint32_t milliseconds)
     if (milliseconds == GF_TIMER_NONE)
     {
         if (manager != nullptr)
-            manager->stopTimer();
+            manager->stopTimer (frameworkTimerId);
     }
     else if (milliseconds == 0)
     {
@@ -297,7 +357,8 @@ void RTXDeviceManager::handleTimerRequest (std::uint32_t milliseconds)
     }
     else if (manager != nullptr)
     {
-        manager->startTimer ((int) juce::jmin (milliseconds, (std::uint32_t) std::numeric_limits<int>::max()));
+        manager->startTimer (frameworkTimerId,
+                             (int) juce::jmin (milliseconds, (std::uint32_t) std::numeric_limits<int>::max()));
     }
 }
 
@@ -334,6 +395,14 @@ void RTXDeviceManager::handleFwuStatus (GfFwuClass* component, FwuDevice* unit)
 
     manager->updateActive = active;
     ++manager->unitReports;
+
+    {
+        const std::lock_guard<std::mutex> hold (manager->watchLock);
+        manager->watch.noteStatus (unit->deviceNr, FwuDeviceCurrentStatus (unit), platform::tickCountMs());
+    }
+    // Judged once the engine's handler has run to its end: a notification
+    // reports a unit as "Unknown" before it reports its judgement.
+    manager->post ([] (RTXDeviceManager& m) { m.judgeUpdate(); });
 }
 
 void RTXDeviceManager::handleFwuProgress (GfFwuClass*, FwuDevice* unit)
@@ -358,6 +427,15 @@ void RTXDeviceManager::handleFwuProgress (GfFwuClass*, FwuDevice* unit)
         {
             m.callListeners ([] (RTXDeviceManagerListener& l) { l.rtxUpdateComplete(); });
         });
+
+    {
+        const std::lock_guard<std::mutex> hold (manager->watchLock);
+        manager->watch.noteProgress (unit->deviceNr, unit->progressState, unit->progressPercent,
+                                     platform::tickCountMs());
+    }
+    // A unit that speaks again after its silence is being updated after all.
+    manager->updateSilenced = false;
+    manager->post ([] (RTXDeviceManager& m) { m.judgeUpdate(); });
 }
 
 void RTXDeviceManager::handleVersionReply (GfClassDescriptor*, const std::uint8_t* mail, std::uint16_t length)

@@ -4,7 +4,8 @@
 // update engine finds them, asks the connected radio module for its firmware
 // version, implements the framework's host hooks, and tells its listeners,
 // always on the message thread, when a module comes or goes, how far an
-// update has got and when it is complete.
+// update has got, when a unit has verified its image and how the update that
+// the pages asked for ended: every such update ends, whatever its units do.
 //
 // The image files live in a private folder of this manager under the
 // system's temporary directory: nothing of other programs, other users or
@@ -13,6 +14,7 @@
 #include "rtx/gf/GfClassDescriptor.h"
 #include "rtx/gf/GfFramework.h"
 #include "wireless/RTXDeviceManagerListener.h"
+#include "wireless/RTXUpdateWatch.h"
 
 #include <juce_events/juce_events.h>
 
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,7 @@ struct FwuDevice;
 struct GfFwuClass;
 
 class RTXDeviceManager final : public juce::DeletedAtShutdown,
-                               private juce::Timer
+                               private juce::MultiTimer
 {
 public:
     /** Writes the two image files; the newest manager becomes the target of
@@ -51,8 +54,9 @@ public:
         framework's timer. */
     void stopDeviceThread();
 
-    /** Points the update engine at the image files and enables it. Does
-        nothing unless a module is connected. */
+    /** Points the update engine at the image files and enables it, and
+        follows the units until the update has ended (rtxUpdateEnded).
+        Does nothing unless a module is connected. */
     void startUpdate();
 
     /** Takes back an update that no unit has begun to write: the engine is
@@ -89,8 +93,21 @@ public:
     void startUnitSurvey();
     void stopUnitSurvey();
 
-    /** The unit last reported by the engine has an update pending or in progress. */
-    bool isUpdateActive() const noexcept { return updateActive.load(); }
+    /** A unit known to the engine has an update pending or in progress,
+        and the update has not been given up for its silence. */
+    bool isUpdateActive() const noexcept { return updateActive.load() && ! updateSilenced.load(); }
+
+    /** How the update last asked for ended; none while it runs. */
+    RTXUpdateOutcome getUpdateOutcome() const noexcept { return updateOutcome.load(); }
+
+    /** The time limits of the updates started from now on, on the program's
+        millisecond clock (platform/Clock.h); tests shorten or drive them. */
+    RTXUpdateWatch::Limits updateLimits;
+
+    /** Looks whether the update has ended by its time limits. The manager
+        does so four times a second while an update runs; tests call it to
+        drive the check. */
+    void checkUpdateTimes();
 
     /** The version word the connected module reported; 0 when none. */
     int getFirmwareVersion() const noexcept { return firmwareVersion.load(); }
@@ -159,7 +176,17 @@ public:
 
 private:
     //==============================================================================
-    void timerCallback() override;
+    enum TimerIds
+    {
+        frameworkTimerId,
+        updateCheckTimerId
+    };
+    static constexpr int updateCheckIntervalMs = 250;
+
+    void timerCallback (int timerId) override;
+
+    /** Decides, on the message thread, whether the update has ended. */
+    void judgeUpdate();
 
     /** Runs call on the message thread later, unless this manager is gone by then. */
     void post (std::function<void (RTXDeviceManager&)> call);
@@ -181,6 +208,11 @@ private:
     std::atomic<bool> updateActive { false };
     std::atomic<bool> writingBegun { false };
     std::atomic<int> unitReports { 0 };
+    std::atomic<bool> updateSilenced { false };
+    std::atomic<RTXUpdateOutcome> updateOutcome { RTXUpdateOutcome::none };
+    /** Written by the engine's hooks (on either thread), read on the message thread. */
+    std::mutex watchLock;
+    RTXUpdateWatch watch;
     /** The connected module has answered the version query. */
     std::atomic<bool> versionKnown { false };
     std::string imageDirectory;

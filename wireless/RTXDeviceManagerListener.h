@@ -2,6 +2,7 @@
 // What the wireless device manager tells the pages. Every call arrives on the
 // message thread, the listener registered last first; a listener may remove
 // itself during its call.
+#include "wireless/RTXUpdateOutcome.h"
 
 class RTXDeviceManagerListener
 {
@@ -17,4 +18,7 @@ public:
 
     /** The unit has verified the whole image. */
     virtual void rtxUpdateComplete() {}
+
+    /** The update asked for has ended for every unit it concerned. */
+    virtual void rtxUpdateEnded (RTXUpdateOutcome outcome) {}
 };

@@ -227,7 +227,7 @@ TEST_F (UpdatingRTXPage, CompletionLeadsOnAndADisconnectionLeadsBack)
 {
     show (PageIds::connectRTXProduct);
     show (PageIds::updatingRTXProduct);
-    current<UpdatingRTXProductPage>()->rtxUpdateComplete();
+    current<UpdatingRTXProductPage>()->rtxUpdateEnded (RTXUpdateOutcome::complete);
     ASSERT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct));
 
     show (PageIds::updatingRTXProduct);
@@ -241,7 +241,7 @@ TEST_F (UpdatingRTXPage, ADisconnectionJustAfterCompletionKeepsTheCompletePage)
     // A module may drop off the bus as it restarts after its update.
     show (PageIds::connectRTXProduct);
     show (PageIds::updatingRTXProduct);
-    current<UpdatingRTXProductPage>()->rtxUpdateComplete();
+    current<UpdatingRTXProductPage>()->rtxUpdateEnded (RTXUpdateOutcome::complete);
     RTXDeviceManager::handleFrameworkState (GF_STATE_WAITING);  // while the slide runs
     EXPECT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct)) << "on page " << currentPageId();
 }

@@ -58,7 +58,8 @@ private:
     bool hadSaved = false;
 };
 
-/** Writes down every call as text: "connected 1", "progress 40", "complete". */
+/** Writes down every call as text: "connected 1", "progress 40", "complete",
+    "ended failed". */
 class Recorder final : public RTXDeviceManagerListener
 {
 public:
@@ -67,6 +68,7 @@ public:
     void rtxConnectionChanged (bool connected) override { note ("connected " + std::to_string (connected ? 1 : 0)); }
     void rtxProgressChanged (int percent) override { note ("progress " + std::to_string (percent)); }
     void rtxUpdateComplete() override { note ("complete"); }
+    void rtxUpdateEnded (RTXUpdateOutcome outcome) override { note (std::string ("ended ") + rtxUpdateOutcomeText (outcome)); }
 
     std::vector<std::string> calls;
     /** Every call is also written here, when set (for the order among several recorders). */

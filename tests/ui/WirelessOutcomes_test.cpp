@@ -1,0 +1,218 @@
+// Every way a wireless update can end reaches a page, headless through the
+// pages, the manager and its thread, the framework, the engine and the HID
+// transport, with virtual Skylets whose units misbehave. Time is the test's
+// own clock, so that the minute a silent unit is waited for costs nothing.
+#include "WirelessPageTestSupport.h"
+
+#include "app/QuitRule.h"
+#include "platform/Clock.h"
+#include "ui/ConnectRTXProductPage.h"
+#include "ui/RTXFirmwareIsUpToDatePage.h"
+#include "ui/UpdateCompleteRTXProductPage.h"
+#include "ui/UpdatingRTXProductPage.h"
+#include "ui/VersionRTXProductPage.h"
+
+#include <cctype>
+#include <functional>
+
+using namespace wirelesspages;
+using sim::VirtualRadioModule;
+
+namespace
+{
+const juce::Rectangle<float> resultTitle { 0.0f, 0.6f, 1.0f, 0.05f };
+const juce::Rectangle<float> resultBody { 0.0f, 0.7f, 1.0f, 0.066f };
+
+class WirelessOutcome : public WirelessPageTest
+{
+protected:
+    void TearDown() override
+    {
+        if (auto* manager = RTXDeviceManager::getInstanceWithoutCreating())
+            manager->removeListener (&recorder);
+        WirelessPageTest::TearDown();
+        if (device.hid != nullptr)
+            bus.unplug (*device.hid);
+    }
+
+    static RTXDeviceManager& manager() { return *RTXDeviceManager::getInstance(); }
+
+    /** Plugs a Skylet in on the connect page and walks on to the updating
+        page, which starts the update. */
+    void startUpdate (const sim::VirtualSkylet::Options& options)
+    {
+        const auto image = varnok::resources::fwuImageA();
+        device = sim::makeVirtualSkyletOnHid (image.data, image.size, options);
+
+        show (PageIds::connectRTXProduct);
+        manager().addListener (&recorder);
+        auto* connect = current<ConnectRTXProductPage>();
+        ASSERT_NE (connect, nullptr);
+        bus.plug (device.hid);
+        ASSERT_TRUE (pagetest::pumpUntil ([&] { return connect->getArrowButton().isEnabled(); }));
+        connect->getArrowButton().triggerClick();
+        ASSERT_TRUE (reachesPage (PageIds::versionRTXProduct));
+        // A unit that refuses at once may end the update before the slide has.
+        current<VersionRTXProductPage>()->getArrowButton().triggerClick();
+        ASSERT_TRUE (pagetest::pumpUntil ([] { return currentPageId() != PageIds::versionRTXProduct; }));
+    }
+
+    platform::ManualClock clock { 1000 };
+    sim::VirtualSkyletOnHid device;
+    wirelesstest::Recorder recorder;
+};
+
+/** The build of the carried image for the bank a virtual Skylet accepts. */
+VirtualRadioModule::LinkDate carriedBuild()
+{
+    const auto image = varnok::resources::fwuImageA();
+    return sim::readFwuBank (image.data, image.size, true).linkDate;
+}
+
+struct OutcomeCase
+{
+    const char* what;
+    std::function<void (sim::VirtualSkylet::Options&)> make;
+    int page;                  // where the update ends
+    bool failed;               // in the failure form
+    const char* traced;        // in the line that says how it ended
+    bool judgementOnly = false; // nothing is updated: the judgement settles first
+};
+
+void PrintTo (const OutcomeCase& c, std::ostream* os) { *os << c.what; }
+
+class WirelessOutcomes : public WirelessOutcome, public ::testing::WithParamInterface<OutcomeCase>
+{
+};
+
+TEST_P (WirelessOutcomes, EndOnTheirPage)
+{
+    const auto& c = GetParam();
+    sim::VirtualSkylet::Options options;
+    c.make (options);
+    startUpdate (options);
+    if (HasFatalFailure())
+        return;
+
+    // A judgement without an update waits for the module's other
+    // notifications, a second on the test's clock.
+    const bool ended = pagetest::pumpUntil ([&]
+    {
+        if (c.judgementOnly)
+        {
+            clock.advanceMs (100);
+            manager().checkUpdateTimes();
+        }
+        return currentPageId() == c.page && ! pages().isSliding();
+    });
+    ASSERT_TRUE (ended) << "on page " << currentPageId();
+
+    if (c.page == PageIds::updateCompleteRTXProduct)
+    {
+        const auto texts = current<UpdateCompleteRTXProductPage>()->getTexts();
+        ASSERT_NE (texts.lineAt (resultTitle), nullptr);
+        EXPECT_EQ (texts.lineAt (resultTitle)->text, c.failed ? "Firmware update failed" : "Firmware update is now complete");
+        EXPECT_EQ (texts.lineAt (resultBody) == nullptr, c.failed) << "a version line only after success";
+    }
+    EXPECT_EQ (manager().getUpdateOutcome(), c.page == PageIds::rtxFirmwareIsUpToDate ? RTXUpdateOutcome::upToDate
+                                                                                      : RTXUpdateOutcome::failed);
+    EXPECT_TRUE (trace.contains (c.traced)) << c.traced;
+    EXPECT_TRUE (applyQuitRule()) << "nothing runs any more";
+}
+
+auto withFaults (VirtualRadioModule::Misbehaviour m)
+{
+    return [m] (sim::VirtualSkylet::Options& o) { o.faults = VirtualRadioModule::faultsFor (m); };
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, WirelessOutcomes,
+    ::testing::Values (
+        OutcomeCase { "up to date by its build", [] (auto& o) { o.runningBuild = carriedBuild(); },
+                      PageIds::rtxFirmwareIsUpToDate, false, "Update up to date: unit 0 Up to date", true },
+        OutcomeCase { "no image for it", [] (auto& o) { o.foreignUnits = true; }, PageIds::updateCompleteRTXProduct,
+                      true, "Update failed: unit 0 No files matching", true },
+        OutcomeCase { "reports no device", withFaults (VirtualRadioModule::Misbehaviour::unitReportsNoDevice),
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No device" },
+        OutcomeCase { "reports no response", withFaults (VirtualRadioModule::Misbehaviour::unitReportsNoResponse),
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No response" },
+        OutcomeCase { "reports no capability", withFaults (VirtualRadioModule::Misbehaviour::unitReportsNoCapability),
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No capability" },
+        OutcomeCase { "reports unknown", withFaults (VirtualRadioModule::Misbehaviour::unitReportsUnknown),
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 Unknown" },
+        OutcomeCase { "leaves mid-update", withFaults (VirtualRadioModule::Misbehaviour::unitLeavesMidUpdate),
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No device" }),
+    [] (const auto& info)
+    {
+        std::string name;
+        for (const char* c = info.param.what; *c != 0; ++c)
+            if (std::isalnum ((unsigned char) *c))
+                name += *c;
+            else if (! name.empty() && name.back() != '_')
+                name += '_';
+        return name;
+    });
+} // namespace
+
+TEST_F (WirelessOutcome, ASilentUnitFailsAfterAMinuteWithoutProgressNotBefore)
+{
+    sim::VirtualSkylet::Options options;
+    options.faults = VirtualRadioModule::faultsFor (VirtualRadioModule::Misbehaviour::unitGoesSilentAfterTheFirstBlock);
+    startUpdate (options);
+    ASSERT_FALSE (HasFatalFailure());
+
+    // Its one block has been served; nothing more comes. What the engine
+    // reported of it is handled before the clock moves.
+    ASSERT_TRUE (pagetest::pumpUntil ([&] { return device.skylet->blocksServed() == 1; }));
+    wirelesstest::pumpFor (100);
+    EXPECT_FALSE (recorder.progress().empty());
+    EXPECT_FALSE (applyQuitRule()) << "the unit is still being updated";
+
+    // The last report came before the clock moved: a minute less a
+    // millisecond is not enough.
+    clock.advanceMs (manager().updateLimits.silenceMs - 1);
+    manager().checkUpdateTimes();
+    wirelesstest::pumpFor (50);
+    EXPECT_EQ (currentPageId(), PageIds::updatingRTXProduct);
+    EXPECT_FALSE (applyQuitRule());
+
+    clock.advanceMs (1);
+    manager().checkUpdateTimes();
+    ASSERT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct));
+    EXPECT_EQ (current<UpdateCompleteRTXProductPage>()->getTexts().lineAt (resultTitle)->text, "Firmware update failed");
+    EXPECT_TRUE (trace.contains ("Update failed (no progress): unit 0 silent"));
+    EXPECT_TRUE (applyQuitRule()) << "a unit given up for its silence does not hold the window";
+}
+
+TEST_F (WirelessOutcome, TwoUnitsEndOnlyWhenBothHaveAndOneFailingFailsTheUpdate)
+{
+    sim::VirtualSkylet::Options options;
+    options.furtherUnits = 1;
+    options.faults = VirtualRadioModule::faultsFor (VirtualRadioModule::Misbehaviour::unitLeavesMidUpdate);
+    options.faults.faultyDeviceNr = 1;
+
+    // Checked as the first unit's completion is handled: the module serves
+    // the second unit only after it.
+    bool stayedAfterTheFirst = false, quitRefusedAfterTheFirst = false;
+    recorder.after = [&]
+    {
+        if (recorder.calls.back() != "complete" || stayedAfterTheFirst)
+            return;
+        stayedAfterTheFirst = currentPageId() == PageIds::updatingRTXProduct;
+        quitRefusedAfterTheFirst = ! applyQuitRule();
+    };
+    startUpdate (options);
+    ASSERT_FALSE (HasFatalFailure());
+
+    // Two whole updates: twice what one may take on a loaded machine.
+    ASSERT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct, 2 * testsupport::generousWaitMs))
+        << "on page " << currentPageId();
+    recorder.after = nullptr;
+
+    EXPECT_EQ (device.skylet->completedUpdates(), 1) << "the first unit was updated";
+    EXPECT_TRUE (stayedAfterTheFirst) << "the first unit's completion alone does not end the update";
+    EXPECT_TRUE (quitRefusedAfterTheFirst) << "the second unit waits for its update";
+    EXPECT_EQ (current<UpdateCompleteRTXProductPage>()->getTexts().lineAt (resultTitle)->text, "Firmware update failed");
+    EXPECT_TRUE (trace.contains ("Update failed: unit 0 verified, unit 1 No device"));
+    EXPECT_TRUE (applyQuitRule());
+}
