@@ -15,15 +15,27 @@ namespace
 /** How often the demo looks whether a watch is waiting for a product. */
 constexpr int lookIntervalMs = 200;
 
-bool environmentAsksForFailure()
+/** The failure VARNOK_DEMO_FAIL names; an unknown name is said and ignored. */
+DemoFailure failureAskedFor()
 {
     const auto value = juce::SystemStats::getEnvironmentVariable ("VARNOK_DEMO_FAIL", {});
-    return value.isNotEmpty() && value != "0";
+
+    if (const auto failure = demoFailureNamed (value))
+        return *failure;
+
+    juce::StringArray names;
+
+    for (const auto& c : demoFailureCases())
+        names.add (c.name);
+
+    std::cout << "Demo: VARNOK_DEMO_FAIL=" << value << " names no failure (" << names.joinIntoString (", ")
+              << "): every update goes through." << std::endl;
+    return DemoFailure::none;
 }
 } // namespace
 
-DemoDevices::DemoDevices (bool failMidUpdateToUse)
-    : failMidUpdate (failMidUpdateToUse),
+DemoDevices::DemoDevices (DemoFailure failureToShow)
+    : failure (failureToShow),
       // A restarted product shows up in its new mode as soon as the program
       // has let go of it, not after its own grace time.
       pacedBus (std::make_unique<sim::PacedHidBackend> (bus, sim::PacedHidBackend::demoFlashStep(),
@@ -71,19 +83,21 @@ DemoDevices* DemoDevices::startIfNoRealDevice()
         return nullptr;
     }
 
-    const bool fail = environmentAsksForFailure();
     std::cout << "Demo: virtual devices. No Varnok device is attached, so the chosen product's virtual device "
                  "plugs itself in a couple of seconds after the connect page opens."
               << std::endl;
 
-    if (fail)
-        std::cout << "Demo: VARNOK_DEMO_FAIL is set: the virtual device vanishes half-way through its first "
-                     "update."
-                  << std::endl;
+    const auto failure = failureAskedFor();
+
+    if (failure != DemoFailure::none)
+    {
+        const auto& c = demoFailureCase (failure);
+        std::cout << "Demo: VARNOK_DEMO_FAIL=" << c.name << ": " << c.shows << "." << std::endl;
+    }
 
     // Deleted at shutdown, after the device manager that uses its bus: the
     // manager is created later, and such objects go newest first.
-    return new DemoDevices (fail);
+    return new DemoDevices (failure);
 }
 
 std::shared_ptr<sim::VirtualWiredProduct> DemoDevices::productFor (const juce::String& productName) const
@@ -144,34 +158,22 @@ void DemoDevices::timerCallback()
 
 void DemoDevices::plugIn (const juce::String& productName)
 {
+    // The demo never unplugs a product, so one that is known went away on
+    // its own during its update. It comes back as it was left: in its
+    // bootloader with its application half-written after it vanished,
+    // running the new version after it did not come back from its restart.
     auto product = productFor (productName);
 
-    if (product != nullptr)
-    {
-        // The demo never unplugs a product, so this one went away on its
-        // own: it vanished during an update and left its application
-        // half-written. It comes back in its bootloader, and this time the
-        // update goes through.
-        auto replacement = sim::VirtualWiredProduct::createForProduct (bus, productName.toStdString(),
-                                                                       olderVersionWord (productName));
-        if (replacement == nullptr)
-            return;
-
-        replacement->startInBootloader();
-        product = replacement;
-        const std::lock_guard<std::mutex> l (productsLock);
-        products[productName] = product;
-    }
-    else
+    if (product == nullptr)
     {
         product = sim::VirtualWiredProduct::createForProduct (bus, productName.toStdString(),
                                                               olderVersionWord (productName));
         if (product == nullptr)
             return;
 
-        if (failMidUpdate)
-            product->vanishAt (sim::VirtualWiredProduct::Step::pageData,
-                               (int) (product->model().flashSize / product->model().pageSize / 2));
+        // Its first update fails; the next one goes through.
+        if (const auto misbehaviour = demoFailureCase (failure).wired)
+            product->misbehaveOnce (*misbehaviour);
 
         const std::lock_guard<std::mutex> l (productsLock);
         products[productName] = product;

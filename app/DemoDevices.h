@@ -13,9 +13,13 @@
 // The virtual devices take about as long as real flash memory to erase and
 // program a page, so that the progress ring can be watched.
 //
-// With VARNOK_DEMO_FAIL set (to anything but "0") the device vanishes in the
-// middle of its first update; plugged in again later, it comes up in its
-// bootloader, and the reinstall is offered.
+// VARNOK_DEMO_FAIL names a way for the first update of each device to fail
+// (app/DemoFailure.h): the wired product vanishes in the middle of it, comes
+// back with its old version or does not come back; the wireless cases are
+// the wireless demo's. A product that went away is plugged in again when a
+// connect page next waits for it, as it was left: in its bootloader after it
+// vanished, running the new version after it did not come back.
+#include "app/DemoFailure.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "sim/PacedHidBackend.h"
 #include "sim/VirtualWiredProduct.h"
@@ -30,9 +34,10 @@ class DemoDevices final : public juce::DeletedAtShutdown,
                           private juce::Timer
 {
 public:
-    /** Selects the simulated bus for as long as it lives. failMidUpdate:
-        each product vanishes half-way through its first update. */
-    explicit DemoDevices (bool failMidUpdate);
+    /** Selects the simulated bus for as long as it lives. failure: how the
+        first update of each product goes wrong (a wireless case leaves the
+        wired products alone). */
+    explicit DemoDevices (DemoFailure failure);
     ~DemoDevices() override;
 
     /** How long after a watch began a missing product plugs itself in. */
@@ -51,8 +56,12 @@ public:
 
     /** At program start: runs the demo (deleted at shutdown) unless a device
         of the maker or a radio module is attached, and says on standard
-        output which it is. Returns the demo, or null. */
+        output which it is, and which failure VARNOK_DEMO_FAIL asks for.
+        Returns the demo, or null. */
     static DemoDevices* startIfNoRealDevice();
+
+    /** The failure the demo shows. */
+    DemoFailure getFailure() const noexcept { return failure; }
 
     /** The virtual product of a catalogue name once it has been made, else null. */
     std::shared_ptr<sim::VirtualWiredProduct> productFor (const juce::String& productName) const;
@@ -70,7 +79,7 @@ private:
         let go come up in its new mode (on the thread that looks at the bus). */
     void reEnumerateDueProducts();
 
-    const bool failMidUpdate;
+    const DemoFailure failure;
     platform::SimulatedHidBus bus;
     /** The bus as the program sees it: flash steps take their time. */
     std::unique_ptr<sim::PacedHidBackend> pacedBus;

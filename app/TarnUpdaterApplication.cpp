@@ -32,7 +32,7 @@ void TarnUpdaterApplication::initialise (const juce::String& commandLine)
     // and a Skylet on one bus.
     if (DemoDevices::requestedBy (commandLine))
         if (auto* demo = DemoDevices::startIfNoRealDevice())
-            new WirelessDemo (demo->getBus());  // deleted at shutdown
+            new WirelessDemo (demo->getBus(), demo->getFailure());  // deleted at shutdown
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

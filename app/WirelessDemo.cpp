@@ -13,18 +13,30 @@ namespace
 constexpr int lookIntervalMs = 100;
 } // namespace
 
-WirelessDemo::WirelessDemo (platform::SimulatedHidBus& busToUse) : bus (busToUse), skylet (sim::makeDemoSkylet())
+WirelessDemo::WirelessDemo (platform::SimulatedHidBus& busToUse, DemoFailure failure)
+    : bus (busToUse), skylet (sim::makeDemoSkylet())
 {
+    misbehave (failure);
     startTimer (lookIntervalMs);
 }
 
-WirelessDemo::WirelessDemo()
+WirelessDemo::WirelessDemo (DemoFailure failure)
     : ownBus (std::make_unique<platform::SimulatedHidBus>()),
       ownSelection (std::make_unique<platform::ScopedHidBackend> (*ownBus)),
       bus (*ownBus),
       skylet (sim::makeDemoSkylet())
 {
+    misbehave (failure);
     startTimer (lookIntervalMs);
+}
+
+void WirelessDemo::misbehave (DemoFailure failure)
+{
+    if (const auto misbehaviour = demoFailureCase (failure).wireless)
+    {
+        skylet.skylet->setFaults (sim::VirtualRadioModule::faultsFor (*misbehaviour));
+        misbehaving = true;
+    }
 }
 
 WirelessDemo::~WirelessDemo()
@@ -50,10 +62,10 @@ bool WirelessDemo::realDeviceAttached()
     return false;
 }
 
-WirelessDemo* WirelessDemo::startIfNoRealDevice()
+WirelessDemo* WirelessDemo::startIfNoRealDevice (DemoFailure failure)
 {
     if (auto* simulated = dynamic_cast<platform::SimulatedHidBus*> (&platform::hidBackend()))
-        return new WirelessDemo (*simulated);
+        return new WirelessDemo (*simulated, failure);
 
     if (realDeviceAttached())
         return nullptr;
@@ -61,7 +73,7 @@ WirelessDemo* WirelessDemo::startIfNoRealDevice()
     std::cout << "Demo: no Varnok device is attached. A virtual Skylet (firmware "
               << formatVersion (demoVersion) << ") plugs itself in a couple of seconds after the wireless "
               << "connect page opens." << std::endl;
-    return new WirelessDemo();
+    return new WirelessDemo (failure);
 }
 
 std::string WirelessDemo::formatVersion (int versionWord)
@@ -84,7 +96,7 @@ void WirelessDemo::timerCallback()
         waiting = false;
 
         if (isSkyletPlugged())
-            bus.unplug (*skylet.hid);
+            unplugSkylet();
 
         return;
     }
@@ -107,6 +119,23 @@ void WirelessDemo::timerCallback()
         std::cout << "Demo: a virtual Skylet running firmware " << formatVersion (skylet.skylet->firmwareVersion())
                   << " was plugged in." << std::endl;
         bus.plug (skylet.hid);
+    }
+}
+
+void WirelessDemo::unplugSkylet()
+{
+    bus.unplug (*skylet.hid);
+    // Unplugged, the module forgets its session with the program.
+    skylet.skylet->powerOff();
+
+    auto* manager = RTXDeviceManager::getInstanceWithoutCreating();
+
+    if (misbehaving && manager != nullptr && manager->getUpdateOutcome() != RTXUpdateOutcome::none)
+    {
+        // The failure has been shown; the unit that left is back in range.
+        misbehaving = false;
+        skylet.skylet->setFaults ({});
+        skylet.skylet->setUnitPresent (true);
     }
 }
 

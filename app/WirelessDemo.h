@@ -6,7 +6,10 @@
 // wireless pages are left. The Skylet stays the same across visits: once
 // updated it answers 1.16. It checks every byte and checksum it is served
 // against the carried image and says on standard output how its update went.
-// Its answers take as long as over a real link.
+// Its answers take as long as over a real link. Told to fail (a wireless case
+// of DemoFailure), it does so in its first update only: once the wireless
+// pages have been left after that update, it behaves.
+#include "app/DemoFailure.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "sim/VirtualSkylet.h"
 
@@ -20,9 +23,9 @@ class WirelessDemo final : public juce::DeletedAtShutdown,
 {
 public:
     /** Plugs into this bus (not owned). */
-    explicit WirelessDemo (platform::SimulatedHidBus& bus);
+    explicit WirelessDemo (platform::SimulatedHidBus& bus, DemoFailure failure = DemoFailure::none);
     /** Runs on a bus of its own, selected for as long as the demo lives. */
-    WirelessDemo();
+    explicit WirelessDemo (DemoFailure failure = DemoFailure::none);
     ~WirelessDemo() override;
 
     /** How long after the radio thread started the Skylet plugs itself in
@@ -42,7 +45,7 @@ public:
     /** At program start: runs the demo (deleted at shutdown) unless a real
         device is attached. Joins the simulated bus that is already selected,
         if any; else selects one of its own. Returns the demo, or null. */
-    static WirelessDemo* startIfNoRealDevice();
+    static WirelessDemo* startIfNoRealDevice (DemoFailure failure = DemoFailure::none);
 
     const sim::VirtualSkyletOnHid& getSkylet() const noexcept { return skylet; }
     bool isSkyletPlugged() const { return skylet.hid->isPlugged(); }
@@ -50,6 +53,10 @@ public:
 private:
     void timerCallback() override;
     void reportUpdates();
+    /** The Skylet misbehaves as a wireless failure case asks. */
+    void misbehave (DemoFailure failure);
+    /** Unplugs the Skylet; after a failed first update it behaves from now on. */
+    void unplugSkylet();
     static std::string formatVersion (int versionWord);
 
     std::unique_ptr<platform::SimulatedHidBus> ownBus;
@@ -60,6 +67,8 @@ private:
     bool waiting = false;
     std::uint32_t waitingSince = 0;
     int updatesReported = 0;
+    /** The Skylet still misbehaves as the demo was told to. */
+    bool misbehaving = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WirelessDemo)
 };

@@ -1,10 +1,12 @@
 // The demo: the chosen product's virtual device plugs itself in after the
 // connect page opens, runs an older version, is updated to the carried one,
-// and with the failure switch vanishes mid-write and comes back for a
-// reinstall. Walked through the pages, on the test clock.
+// and with the failure switch fails its first update in the way named:
+// vanishes mid-write and comes back for a reinstall, comes back with its old
+// version, or does not come back. Walked through the pages, on the test clock.
 #include "ui/WiredPageRig.h"
 
 #include "app/DemoDevices.h"
+#include "resources/FirmwareImages.h"
 #include "ui/ConnectProductPage.h"
 #include "ui/StartProductPage.h"
 #include "ui/UpdateCompleteProductPage.h"
@@ -59,6 +61,20 @@ protected:
         return dynamic_cast<VersionProductPage*> (current());
     }
 
+    /** Starts the demo with that failure and runs the first update of
+        Brisko to its result page, which must say that it failed. */
+    UpdateCompleteProductPage* firstUpdateFails (DemoFailure failure)
+    {
+        demo = std::make_unique<DemoDevices> (failure);
+        std::uint32_t openedAt = 0;
+        auto* connect = openConnectPage (openedAt);
+        auto* version = connect != nullptr ? waitForTheProductAndGoOn (*connect) : nullptr;
+        auto* complete = version != nullptr ? install (*version) : nullptr;
+        if (complete != nullptr)
+            EXPECT_EQ (lineAt (complete->getTexts(), resultTitleArea), "Firmware update failed");
+        return complete;
+    }
+
     /** From the version page to the result page. */
     UpdateCompleteProductPage* install (VersionProductPage& version)
     {
@@ -82,6 +98,28 @@ TEST (DemoRequest, onlyTheDemoSwitchAsOneWordAsksForIt)
         EXPECT_EQ (DemoDevices::requestedBy (commandLine), asked) << commandLine;
 }
 
+TEST (DemoFailureNames, nameEveryCaseAndKeepOneForTheVanishing)
+{
+    const std::pair<const char*, std::optional<DemoFailure>> cases[] = {
+        { "", DemoFailure::none },
+        { "0", DemoFailure::none },
+        { "1", DemoFailure::vanish },
+        { "vanish", DemoFailure::vanish },
+        { "old-version", DemoFailure::oldVersion },
+        { "no-return", DemoFailure::noReturn },
+        { "unit-refuses", DemoFailure::unitRefuses },
+        { "unit-silent", DemoFailure::unitSilent },
+        { " unit-leaves\n", DemoFailure::unitLeaves },
+        { "Vanish", std::nullopt },
+        { "yes", std::nullopt },
+    };
+    for (const auto& [value, failure] : cases)
+        EXPECT_EQ (demoFailureNamed (value), failure) << value;
+
+    for (const auto& c : demoFailureCases())
+        EXPECT_EQ (demoFailureNamed (c.name), c.failure) << c.name;
+}
+
 TEST (DemoVersions, virtualDevicesStartOneStepOlderThanTheCarriedImage)
 {
     EXPECT_EQ (DemoDevices::olderVersionWord ("Brisko"), 0x0109);            // 1.1.0
@@ -91,7 +129,7 @@ TEST (DemoVersions, virtualDevicesStartOneStepOlderThanTheCarriedImage)
 
 TEST_F (Demo, chosenProductPlugsItselfInAndIsUpdatedToTheCarriedVersion)
 {
-    demo = std::make_unique<DemoDevices> (false);
+    demo = std::make_unique<DemoDevices> (DemoFailure::none);
     std::uint32_t openedAt = 0;
     auto* connect = openConnectPage (openedAt);
     ASSERT_NE (connect, nullptr);
@@ -125,22 +163,15 @@ TEST_F (Demo, chosenProductPlugsItselfInAndIsUpdatedToTheCarriedVersion)
 
 TEST_F (Demo, failureSwitchMakesTheFirstUpdateFailAndTheReinstallSucceed)
 {
-    demo = std::make_unique<DemoDevices> (true);
+    auto* complete = firstUpdateFails (DemoFailure::vanish);
+    ASSERT_NE (complete, nullptr);
+
+    complete->getHomeButton().triggerClick();
+    ASSERT_TRUE (reach (PageIds::chooseProduct));
     std::uint32_t openedAt = 0;
     auto* connect = openConnectPage (openedAt);
     ASSERT_NE (connect, nullptr);
     auto* version = waitForTheProductAndGoOn (*connect);
-    ASSERT_NE (version, nullptr);
-
-    auto* complete = install (*version);
-    ASSERT_NE (complete, nullptr);
-    EXPECT_EQ (lineAt (complete->getTexts(), resultTitleArea), "Firmware update failed");
-
-    complete->getHomeButton().triggerClick();
-    ASSERT_TRUE (reach (PageIds::chooseProduct));
-    connect = openConnectPage (openedAt);
-    ASSERT_NE (connect, nullptr);
-    version = waitForTheProductAndGoOn (*connect);
     ASSERT_NE (version, nullptr);
     EXPECT_TRUE (pages().reinstallRequired);
     EXPECT_EQ (lineAt (version->getTexts(), versionTitleArea), "A firmware update failed - reinstall is required.");
@@ -150,3 +181,55 @@ TEST_F (Demo, failureSwitchMakesTheFirstUpdateFailAndTheReinstallSucceed)
     ASSERT_NE (complete, nullptr);
     EXPECT_EQ (lineAt (complete->getTexts(), resultTitleArea), "Firmware update is now complete");
 }
+
+//==============================================================================
+// A product that does not come back as the carried version fails its first
+// update; chosen again, it is offered what it then runs.
+struct ComingBackCase
+{
+    const char* what;
+    DemoFailure failure;
+    int pageChosenAgain;
+};
+
+void PrintTo (const ComingBackCase& c, std::ostream* os) { *os << c.what; }
+
+class DemoComingBack : public Demo, public ::testing::WithParamInterface<ComingBackCase>
+{
+};
+
+TEST_P (DemoComingBack, failsTheFirstUpdateAndOffersWhatTheProductThenRuns)
+{
+    auto* complete = firstUpdateFails (GetParam().failure);
+    ASSERT_NE (complete, nullptr);
+    const auto product = demo->productFor ("Brisko");
+    const auto image = varnok::resources::briskoFirmware();
+    EXPECT_TRUE (product->flashEquals (image.data, image.size)) << "written all the same";
+
+    complete->getHomeButton().triggerClick();
+    ASSERT_TRUE (reach (PageIds::chooseProduct));
+    std::uint32_t openedAt = 0;
+    auto* connect = openConnectPage (openedAt);
+    ASSERT_NE (connect, nullptr);
+    ASSERT_TRUE (pagetest::pumpUntil ([&] { return connect->getArrowButton().isEnabled(); }));
+    EXPECT_FALSE (pages().reinstallRequired);
+    ASSERT_TRUE (click (connect->getArrowButton(), GetParam().pageChosenAgain));
+
+    if (GetParam().pageChosenAgain == PageIds::versionProduct)
+    {
+        auto* version = dynamic_cast<VersionProductPage*> (current());
+        ASSERT_NE (version, nullptr);
+        EXPECT_EQ (version->getFirmwareVersion(), decodeVersionWord (0x0109));
+        complete = install (*version);
+        ASSERT_NE (complete, nullptr);
+        EXPECT_EQ (lineAt (complete->getTexts(), resultTitleArea), "Firmware update is now complete");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, DemoComingBack,
+                          ::testing::Values (ComingBackCase { "old version", DemoFailure::oldVersion,
+                                                              PageIds::versionProduct },
+                                             ComingBackCase { "no return", DemoFailure::noReturn,
+                                                              PageIds::firmwareIsUpToDate }),
+                          [] (const auto& info) { return info.param.failure == DemoFailure::oldVersion
+                                                             ? std::string ("oldVersion") : std::string ("noReturn"); });
