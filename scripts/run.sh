@@ -8,7 +8,7 @@ cd "$root"
 bash scripts/install-deps.sh
 bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_BUILD_TESTS=OFF \
     -DVARNOK_BUILD_BENCH=OFF
-app="$root/build/release/VarnokFirmwareUpdater"
+app="$root/build/release/varnok-firmware-updater"
 
 if [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo >/dev/null 2>&1; then
     exec "$app" --demo "$@"
