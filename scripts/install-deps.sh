@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-lato fonts-roboto-unhinted
     xvfb xauth x11-utils openbox fluxbox xdotool imagemagick
+    dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -372,8 +372,8 @@ def document(width, height, body, title):
             f'<rect x="0" y="0" width="{width}" height="{height}" fill="none"/>\n{body}\n</svg>\n')
 
 
-def write(name, width, height, body, title):
-    with open(os.path.join(HERE, name), "w", encoding="utf-8", newline="\n") as f:
+def write(name, width, height, body, title, folder=HERE):
+    with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as f:
         f.write(document(width, height, body.replace("><", ">\n<"), title))
 
 
@@ -382,6 +382,12 @@ def logo():
     out = varnok_mark(214.9, 84, 132)
     out += lettering("VARNOK", 214.9, 176, 58, "#33383d", weight=1.7, tracking=3.2, anchor="middle")
     return out
+
+
+def app_icon():
+    # The mark alone, square, with the margin that icon themes leave around a
+    # round icon. Installed with the program (packaging/), not carried in it.
+    return varnok_mark(64, 64, 112)
 
 
 def home_button():
@@ -398,6 +404,8 @@ def arrow():
 
 def main():
     write("logo.svg", 429.8, 253.1, logo(), "Varnok")
+    write("com.varnok.FirmwareUpdater.svg", 128, 128, app_icon(), "Varnok Firmware Updater",
+          folder=os.path.join(HERE, "..", "..", "packaging"))
     write("home-button.svg", 49.92, 49.92, home_button(), "Home")
     write("arrow.svg", 49.92, 49.92, arrow(), "Next")
 
