@@ -15,11 +15,13 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
 app_id=com.varnok.FirmwareUpdater
 for path in \
     usr/bin/varnok-firmware-updater \
+    usr/bin/varnok-update \
     usr/lib/udev/rules.d/70-varnok-firmware-updater.rules \
     usr/share/applications/$app_id.desktop \
     usr/share/icons/hicolor/scalable/apps/$app_id.svg \
     usr/share/metainfo/$app_id.metainfo.xml \
     usr/share/man/man1/varnok-firmware-updater.1.gz \
+    usr/share/man/man1/varnok-update.1.gz \
     usr/share/doc/varnok-firmware-updater/copyright \
     usr/share/doc/varnok-firmware-updater/changelog.gz \
     usr/share/doc/varnok-firmware-updater/LICENSE-Lato-OFL-1.1.txt \

@@ -42,24 +42,28 @@ installed || { echo "FAIL: apt-get did not install $package" >&2; exit 1; }
 app_id=com.varnok.FirmwareUpdater
 for path in \
     /usr/bin/varnok-firmware-updater \
+    /usr/bin/varnok-update \
     /usr/lib/udev/rules.d/70-varnok-firmware-updater.rules \
     /usr/share/applications/$app_id.desktop \
     /usr/share/icons/hicolor/scalable/apps/$app_id.svg \
     /usr/share/metainfo/$app_id.metainfo.xml \
     /usr/share/man/man1/varnok-firmware-updater.1.gz \
+    /usr/share/man/man1/varnok-update.1.gz \
     /usr/share/doc/$package/copyright
 do
     dpkg -S "$path" >/dev/null 2>&1 || fail "$path does not belong to $package"
     [ -f "$path" ] || fail "$path is missing"
 done
-[ "$(command -v varnok-firmware-updater)" = /usr/bin/varnok-firmware-updater ] \
-    || fail "varnok-firmware-updater is not the installed command"
 
-# No display: an answer before any window is opened, or a failure.
-answer=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 varnok-firmware-updater --version) \
-    || fail "varnok-firmware-updater --version ended with $?"
-echo "varnok-firmware-updater --version: $answer"
-[ "$answer" = "Varnok Firmware Updater $version" ] || fail "--version should say: Varnok Firmware Updater $version"
+# Both programs answer --version with no display to connect to.
+for pair in "varnok-firmware-updater:Varnok Firmware Updater" "varnok-update:varnok-update"; do
+    name=${pair%%:*} expected="${pair#*:} $version"
+    [ "$(command -v "$name")" = "/usr/bin/$name" ] || fail "$name is not the installed command"
+    answer=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$name" --version) \
+        || fail "$name --version ended with $?"
+    echo "$name --version: $answer"
+    [ "$answer" = "$expected" ] || fail "$name --version should say: $expected"
+done
 
 mapfile -t owned < <(dpkg-query -L "$package")
 apt_get remove "$package"
