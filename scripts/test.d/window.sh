@@ -13,7 +13,7 @@
 # window must be 660 x 440 inside the manager's frame, centred on the screen,
 # with the home page drawn: its gold bar and white background.
 window_test="build/debug/tests/test_app"
-window_app="build/debug/VarnokFirmwareUpdater"
+window_app="build/debug/varnok-firmware-updater"
 for window_file in "$window_test" "$window_app"; do
     if [ ! -x "$window_file" ]; then
         echo "window stage: $window_file is missing" >&2
