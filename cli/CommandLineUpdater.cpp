@@ -335,6 +335,7 @@ int CommandLineUpdater::update (const Invocation& invocation)
     }
 
     bool allSucceeded = true;
+    int nothingDone = 0;
     for (const auto& f : chosen)
     {
         const auto& name = f.report.name;
@@ -356,6 +357,13 @@ int CommandLineUpdater::update (const Invocation& invocation)
         if (f.report.wireless)
         {
             const auto outcome = wirelessSession().update (name, display, interruptions);
+            if (outcome.nothingToDo)
+            {
+                // Forced, but the engine found every unit running the carried build.
+                console.out (name + ": every unit already runs the carried build; nothing was written.\n");
+                ++nothingDone;
+                continue;
+            }
             succeeded = outcome.succeeded;
             cancelled = outcome.cancelled;
             why = outcome.why;
@@ -380,7 +388,9 @@ int CommandLineUpdater::update (const Invocation& invocation)
         allSucceeded = allSucceeded && succeeded;
     }
 
-    return allSucceeded ? ExitCode::done : ExitCode::failed;
+    if (! allSucceeded)
+        return ExitCode::failed;
+    return nothingDone == (int) chosen.size() ? ExitCode::nothingToDo : ExitCode::done;
 }
 
 //==============================================================================

@@ -25,7 +25,7 @@ void WirelessSession::rtxConnectionChanged (bool isConnected)
 
 void WirelessSession::rtxProgressChanged (int newPercent) { percent = newPercent; }
 
-void WirelessSession::rtxUpdateComplete() { complete = true; }
+void WirelessSession::rtxUpdateEnded (RTXUpdateOutcome outcome) { ended = outcome; }
 
 WirelessSession::Look WirelessSession::look (std::uint32_t waitMs)
 {
@@ -73,15 +73,16 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
                                                   Interruptions& interruptions)
 {
     percent = -1;
-    complete = false;
+    ended = RTXUpdateOutcome::none;
     display.show ("Preparing", -1);
     if (interruptions.arrived())
-        return { false, true, {} };
+        return { false, true, false, {} };
 
     manager.startUpdate();
     bool cancelled = false;
 
-    MessagePump::runUntil ([&] { return complete || cancelled || ! connected; }, MessagePump::noLimit, [&]
+    MessagePump::runUntil ([&] { return ended != RTXUpdateOutcome::none || cancelled || ! connected; },
+                           MessagePump::noLimit, [&]
     {
         juce::String phase ("Preparing");
         for (const auto& unit : manager.getUnits())
@@ -104,14 +105,19 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
                       "The update goes on.");
     });
 
-    if (complete)
+    Outcome outcome;
+    outcome.cancelled = cancelled;
+    outcome.succeeded = ended == RTXUpdateOutcome::complete;
+    outcome.nothingToDo = ended == RTXUpdateOutcome::upToDate;
+    if (outcome.succeeded)
         display.show ("Done", 100);
     display.finish();
 
-    Outcome outcome;
-    outcome.succeeded = complete;
-    outcome.cancelled = cancelled;
-    if (! complete && ! cancelled)
+    const auto again = "Unplug the radio module, plug it in again and run the update again.";
+    if (ended == RTXUpdateOutcome::failed)
+        outcome.why = "the " + productName + "'s units did not all take the firmware ("
+                      + juce::String (manager.getUpdateDescription()) + "). " + again;
+    else if (ended == RTXUpdateOutcome::none && ! cancelled)
         outcome.why = "the " + productName + "'s radio module left during the update. Plug it in again and run "
                       "\"varnok-update update " + productName + "\".";
     return outcome;

@@ -48,24 +48,27 @@ public:
     {
         bool succeeded = false;
         bool cancelled = false;
+        /** Every unit already ran the carried build: nothing was written. */
+        bool nothingToDo = false;
         juce::String why;
     };
 
-    /** Runs the update. An interruption request cancels it while no unit
-        has written anything; after that it is noted and the update goes on. */
+    /** Runs the update until the manager says it has ended for every unit
+        it concerned. An interruption request cancels it while no unit has
+        written anything; after that it is noted and the update goes on. */
     Outcome update (const juce::String& productName, ProgressDisplay& display, Interruptions& interruptions);
 
 private:
     void rtxConnectionChanged (bool connected) override;
     void rtxProgressChanged (int percent) override;
-    void rtxUpdateComplete() override;
+    void rtxUpdateEnded (RTXUpdateOutcome outcome) override;
 
     RTXDeviceManager& manager;
     const Timing timing;
     bool connected = false;
     int waitingReports = 0;
     int percent = -1;
-    bool complete = false;
+    RTXUpdateOutcome ended = RTXUpdateOutcome::none;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WirelessSession)
 };

@@ -297,6 +297,7 @@ void RTXDeviceManager::judgeUpdate()
     stopTimer (updateCheckTimerId);
     updateSilenced = silenced;
     updateOutcome = outcome;
+    updateDescription = units + (silenced ? " (no progress)" : "");
     GfTraceInfo ("Update %s%s: %s", rtxUpdateOutcomeText (outcome), silenced ? " (no progress)" : "", units.c_str());
     callListeners ([outcome] (RTXDeviceManagerListener& l) { l.rtxUpdateEnded (outcome); });
 }

@@ -100,6 +100,10 @@ public:
     /** How the update last asked for ended; none while it runs. */
     RTXUpdateOutcome getUpdateOutcome() const noexcept { return updateOutcome.load(); }
 
+    /** What each unit of the update last asked for came to, once it has
+        ended ("unit 0 verified, unit 1 No capability"); message thread. */
+    const std::string& getUpdateDescription() const noexcept { return updateDescription; }
+
     /** The time limits of the updates started from now on, on the program's
         millisecond clock (platform/Clock.h); tests shorten or drive them. */
     RTXUpdateWatch::Limits updateLimits;
@@ -213,6 +217,7 @@ private:
     /** Written by the engine's hooks (on either thread), read on the message thread. */
     std::mutex watchLock;
     RTXUpdateWatch watch;
+    std::string updateDescription;
     /** The connected module has answered the version query. */
     std::atomic<bool> versionKnown { false };
     std::string imageDirectory;

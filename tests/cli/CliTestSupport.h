@@ -85,6 +85,7 @@ inline HidDeviceThreadTiming quickWiredTiming()
     t.bootloaderSettleMs = 20;
     t.bootloaderArrivalLimitMs = 10000;
     t.productArrivalLimitMs = 10000;
+    t.readBackLimitMs = 10000;
     return t;
 }
 
@@ -133,6 +134,11 @@ public:
         sim::VirtualSkylet::Options options;
         options.runningVersion = runningVersion;
         options.furtherUnits = furtherUnits;
+        return plugSkylet (options);
+    }
+
+    sim::VirtualSkyletOnHid& plugSkylet (const sim::VirtualSkylet::Options& options)
+    {
         const auto image = varnok::resources::fwuImageA();
         skylet = sim::makeVirtualSkyletOnHid (image.data, image.size, options);
         bus.plug (skylet.hid);
@@ -143,7 +149,7 @@ public:
     int run (const juce::StringArray& arguments)
     {
         CommandLineUpdater::Options options;
-        options.wiredTiming = quickWiredTiming();
+        options.wiredTiming = wiredTiming;
         options.wirelessTiming.unitQuietMs = 300;
         options.wiredManager = &wiredManager;
         options.wirelessManager = &wirelessManager;
@@ -154,6 +160,7 @@ public:
     juce::var json() const { return juce::JSON::parse (console.output); }
 
     FakeConsole console;
+    HidDeviceThreadTiming wiredTiming = quickWiredTiming();
     wirelesstest::TempDirScope temporaryFolder;
     platform::SimulatedHidBus bus;
     sim::PacedHidBackend backend { bus,

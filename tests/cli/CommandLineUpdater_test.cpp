@@ -164,6 +164,14 @@ TEST (CommandLineUpdate, OutcomesAndExitCodes)
           [] (sim::VirtualWiredProduct& p) { p.setReturn (sim::VirtualWiredProduct::Return::withOldVersion); },
           ExitCode::failed, "version not confirmed: the firmware was written, but the Brisko came back running "
           "1.0.9, not 1.1.0.", true },
+        { "back in its bootloader", "update Brisko --yes", 0x0109,
+          [] (sim::VirtualWiredProduct& p) { p.setReturn (sim::VirtualWiredProduct::Return::inBootloader); },
+          ExitCode::failed, "version not confirmed: the firmware was written, but the Brisko came back in its "
+          "bootloader.", true },
+        { "never back", "update Brisko --yes", 0x0109,
+          [] (sim::VirtualWiredProduct& p) { p.setReturn (sim::VirtualWiredProduct::Return::never); },
+          ExitCode::failed, "version not confirmed: the firmware was written, but the Brisko did not come back",
+          true },
         { "already up to date", "update Brisko --yes", 0x0110, {}, ExitCode::nothingToDo, "", false },
         { "unknown product", "update Nothing --yes", 0x0109, {}, ExitCode::noProduct, "no product is called \"Nothing\"",
           false },
@@ -176,6 +184,8 @@ TEST (CommandLineUpdate, OutcomesAndExitCodes)
     {
         SCOPED_TRACE (c.what);
         CliRig rig;
+        // Not back is known only once the read-back's limit has passed.
+        rig.wiredTiming.readBackLimitMs = 300;
         auto product = rig.plugWired ("Brisko", c.runningWord);
         if (c.misbehave)
             c.misbehave (*product);
@@ -256,6 +266,48 @@ TEST (CommandLineUpdate, NothingNeedsAnUpdate)
     CliRig rig;
     rig.plugWired ("Brisko", CliRig::carriedWord ("Brisko"));
     EXPECT_EQ (rig.run (args ("update --yes")), ExitCode::nothingToDo) << rig.console.errors;
+}
+
+TEST (CommandLineUpdate, WirelessOutcomes)
+{
+    const auto image = sim::readFwuBank (varnok::resources::fwuImageA().data, varnok::resources::fwuImageA().size, true);
+    const struct
+    {
+        const char* what;
+        const char* line;
+        std::function<void (sim::VirtualSkylet::Options&)> setUp;
+        int exitCode;
+        const char* said;
+    } cases[] {
+        { "a unit that has no capability", "update Skylet --yes",
+          [] (sim::VirtualSkylet::Options& o) { o.faults.statusOnUpdateRequest = 0x1E; }, ExitCode::failed,
+          "Skylet: firmware update failed: the Skylet's units did not all take the firmware (unit 0 No capability). "
+          "Unplug the radio module" },
+        { "a unit that falls silent", "update Skylet --yes",
+          [] (sim::VirtualSkylet::Options& o) { o.faults.silentAfterBlocks = 2; }, ExitCode::failed,
+          "(unit 0 silent (no progress))" },
+        { "forced onto a unit that runs the carried build", "update Skylet --yes --force",
+          [&] (sim::VirtualSkylet::Options& o)
+          {
+              o.runningVersion = 0x116;
+              o.runningBuild = image.linkDate;
+          },
+          ExitCode::nothingToDo, "Skylet: every unit already runs the carried build; nothing was written." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CliRig rig;
+        // A silent unit is given up after this long without progress.
+        rig.wirelessManager.updateLimits.silenceMs = 500;
+        sim::VirtualSkylet::Options options;
+        c.setUp (options);
+        rig.plugSkylet (options);
+
+        EXPECT_EQ (rig.run (args (c.line)), c.exitCode) << rig.console.errors;
+        EXPECT_TRUE ((rig.console.errors + rig.console.output).contains (c.said))
+            << rig.console.errors << rig.console.output;
+    }
 }
 
 TEST (CommandLineUpdate, AskedOnATerminalAndDeclined)
