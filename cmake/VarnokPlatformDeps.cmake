@@ -5,4 +5,9 @@ if(VARNOK_PLATFORM_BACKEND STREQUAL "linux")
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(VARNOK_UDEV REQUIRED IMPORTED_TARGET libudev)
     target_link_libraries(varnok_core PUBLIC PkgConfig::VARNOK_UDEV)
+elseif(VARNOK_PLATFORM_BACKEND STREQUAL "windows")
+    # SetupAPI lists the HID interfaces, hid.dll describes them; the device
+    # notifications come from user32, the owner-only folders from advapi32,
+    # the random folder names from bcrypt.
+    target_link_libraries(varnok_core PUBLIC setupapi hid user32 advapi32 bcrypt)
 endif()

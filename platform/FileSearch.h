@@ -3,10 +3,13 @@
 //
 // A pattern is a directory path followed by a name pattern in which "*"
 // matches any run of characters (also none) and "?" exactly one; the
-// directory part is taken literally. Matching is byte for byte and
-// case-sensitive, like the file system underneath.
+// directory part is taken literally; '/' separates folders on every system.
+// Matching is byte for byte (UTF-8) and case-sensitive on every system, also
+// where the file system ignores case: the program searches for names it
+// wrote itself.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace platform
 {
@@ -30,4 +33,8 @@ bool wildcardMatch(const char* pattern, const char* name);
 
 /** Modification time of a file in seconds since 1970; false when it cannot be read. */
 bool fileModificationTime(const char* path, std::int64_t& secondsSince1970);
+
+/** Opens a file that a search found for reading in binary; the path is UTF-8
+    on every system. nullptr when it cannot be opened. */
+std::FILE* openFileForReading(const char* path);
 } // namespace platform

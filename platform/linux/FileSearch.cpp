@@ -40,6 +40,11 @@ std::size_t findFiles(const char* pattern, FileSearchVisit visit, void* context)
     return names.size();
 }
 
+std::FILE* openFileForReading(const char* path)
+{
+    return path != nullptr ? std::fopen(path, "rb") : nullptr;
+}
+
 bool fileModificationTime(const char* path, std::int64_t& secondsSince1970)
 {
     struct stat info;

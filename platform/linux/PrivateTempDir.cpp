@@ -1,6 +1,7 @@
 #include "platform/PrivateTempDir.h"
 
-#include <cctype>
+#include "platform/PrivateTempDirName.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -56,30 +57,6 @@ bool removeFolderAt(int parentFd, const char* name)
     return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
-/** The pid in "<prefix>-<pid>-<six random letters or digits>", or 0 when
-    the name has any other form. */
-pid_t ownerOf(const char* name, const std::string& prefix)
-{
-    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || name[prefix.size()] != '-')
-        return 0;
-    const char* c = name + prefix.size() + 1;
-    long pid = 0;
-    const char* digits = c;
-    for (; *c >= '0' && *c <= '9'; ++c)
-    {
-        pid = pid * 10 + (*c - '0');
-        if (pid > 0x7FFFFFFF)
-            return 0;
-    }
-    if (c == digits || *c != '-' || pid <= 0)
-        return 0;
-    const char* random = c + 1;
-    for (c = random; *c != '\0'; ++c)
-        if (!std::isalnum(static_cast<unsigned char>(*c)))
-            return 0;
-    return c - random == 6 ? static_cast<pid_t>(pid) : 0;
-}
-
 bool processIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 } // namespace
 
@@ -95,7 +72,7 @@ std::string systemTempDirectory()
 
 std::string createPrivateTempDirectory(const char* prefix)
 {
-    if (prefix == nullptr || *prefix == '\0' || std::strchr(prefix, '/') != nullptr)
+    if (!isPrivateTempPrefix(prefix))
         return {};
     std::string path = systemTempDirectory();
     if (path != "/")
@@ -127,7 +104,7 @@ bool removePrivateTempDirectory(const std::string& path)
 
 int removeStalePrivateTempDirectories(const char* prefix)
 {
-    if (prefix == nullptr || *prefix == '\0' || std::strchr(prefix, '/') != nullptr)
+    if (!isPrivateTempPrefix(prefix))
         return 0;
     const std::string wanted(prefix);
     const std::string directory = systemTempDirectory();
@@ -143,7 +120,7 @@ int removeStalePrivateTempDirectories(const char* prefix)
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(listing))
     {
-        const pid_t owner = ownerOf(entry->d_name, wanted);
+        const auto owner = static_cast<pid_t>(privateTempDirectoryOwner(entry->d_name, wanted));
         if (owner == 0 || owner == ::getpid())
             continue;
         struct stat info{};

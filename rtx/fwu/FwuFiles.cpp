@@ -41,7 +41,7 @@ void closeStream(FwuFile* file)
 int openStream(FwuFile* file)
 {
     if (file->stream == nullptr)
-        file->stream = fopen(file->path, "rb");
+        file->stream = platform::openFileForReading(file->path);
     return file->stream != nullptr;
 }
 

@@ -1,26 +1,13 @@
 #include "rtx/hid/DebugOutput.h"
 
-#include <cerrno>
+#include "platform/DebuggerOutput.h"
+
 #include <cstdarg>
 #include <cstdio>
-#include <unistd.h>
 
-DebugOutputSinkFn DebugOutputSink = &DebugOutputStandardError;
+DebugOutputSinkFn DebugOutputSink = &DebugOutputToSystem;
 
-void DebugOutputStandardError(const char* text, std::size_t length)
-{
-    // One write per message keeps messages of several threads apart.
-    while (length > 0)
-    {
-        const ssize_t n = ::write(STDERR_FILENO, text, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
+void DebugOutputToSystem(const char* text, std::size_t length) { platform::writeDebuggerOutput(text, length); }
 
 void DebugOutput(const char* format, ...)
 {

@@ -1,7 +1,8 @@
 #pragma once
-// Diagnostic messages of the HID examiner. They go to standard error, apart
-// from the trace log, because they come from the watcher thread and concern
-// interfaces that are not the radio module's.
+// Diagnostic messages of the HID examiner. They go to the system's debugger
+// output (standard error on Linux), apart from the trace log, because they
+// come from the watcher thread and concern interfaces that are not the radio
+// module's.
 #include <cstddef>
 
 /** Longest message in characters; longer ones are cut. */
@@ -12,7 +13,7 @@ void DebugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /** Receives every message, as formatted (line breaks are the caller's). */
 typedef void (*DebugOutputSinkFn)(const char* text, std::size_t length);
-/** The default writes the message to standard error in one write. */
-void DebugOutputStandardError(const char* text, std::size_t length);
+/** The default hands the message to the system's debugger output whole. */
+void DebugOutputToSystem(const char* text, std::size_t length);
 /** Where messages go; tests replace it. nullptr drops them. */
 extern DebugOutputSinkFn DebugOutputSink;

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 namespace
 {
@@ -15,9 +14,10 @@ DeviceNotifierEntry* entryOf(GfListLink* link) { return reinterpret_cast<DeviceN
 /** Paths are compared without regard to case, as interface names are. */
 DeviceNotifierEntry* findByPath(DeviceNotifier* notifier, const std::string& path)
 {
+    const std::string wanted = platform::toLowerAscii(path);
     for (GfListLink* link = GfListFirst(&notifier->entries); link != nullptr;
          link = GfListNext(&notifier->entries, link))
-        if (::strcasecmp(entryOf(link)->path, path.c_str()) == 0)
+        if (platform::toLowerAscii(entryOf(link)->path) == wanted)
             return entryOf(link);
     return nullptr;
 }
