@@ -9,9 +9,29 @@ if(NOT JUCE_VERSION VERSION_EQUAL "7.0.5")
     message(FATAL_ERROR "JUCE 7.0.5 is required, found ${JUCE_VERSION}")
 endif()
 
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(JUCE_CORE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET zlib)
-pkg_check_modules(JUCE_GUI_SYSTEM_LIBS REQUIRED IMPORTED_TARGET freetype2 libpng libjpeg)
+# The system libraries under each of the two: juce_core_system_libs and
+# juce_gui_system_libs.
+add_library(juce_core_system_libs INTERFACE)
+add_library(juce_gui_system_libs INTERFACE)
+if(WIN32)
+    # Built for Windows: libpng and libjpeg come from the prefix that
+    # scripts/build-windows-deps.sh fills, zlib from Debian's MinGW package;
+    # text is drawn by GDI, so no freetype. JUCE names its Windows libraries
+    # only for direct users of its targets; linked into static libraries
+    # here, they must reach every final link.
+    find_package(ZLIB REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    target_link_libraries(juce_core_system_libs INTERFACE ZLIB::ZLIB
+        uuid wsock32 wininet version ole32 ws2_32 oleaut32 shlwapi rpcrt4 winmm)
+    target_link_libraries(juce_gui_system_libs INTERFACE PNG::PNG JPEG::JPEG imm32 comdlg32 dxgi)
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(JUCE_CORE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET zlib)
+    pkg_check_modules(JUCE_GUI_SYSTEM_LIBS REQUIRED IMPORTED_TARGET freetype2 libpng libjpeg)
+    target_link_libraries(juce_core_system_libs INTERFACE PkgConfig::JUCE_CORE_SYSTEM_LIBS)
+    target_link_libraries(juce_gui_system_libs INTERFACE PkgConfig::JUCE_GUI_SYSTEM_LIBS)
+endif()
 find_package(Threads REQUIRED)
 
 set(VARNOK_JUCE_DEFINITIONS
@@ -31,7 +51,7 @@ target_link_libraries(juce_core_modules
         juce::juce_core juce::juce_events
     PUBLIC
         juce::juce_recommended_config_flags
-        PkgConfig::JUCE_CORE_SYSTEM_LIBS
+        juce_core_system_libs
         Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(juce_core_modules PUBLIC ${VARNOK_JUCE_DEFINITIONS}
     # The module sources and their users must agree, or JUCE refuses to link.
@@ -56,5 +76,14 @@ target_compile_definitions(juce_gui_modules PRIVATE
     JUCE_MODULE_AVAILABLE_juce_gui_basics=1
     $<$<PLATFORM_ID:Linux>:LINUX=1>)
 target_compile_features(juce_gui_modules PRIVATE cxx_std_17)
-target_link_libraries(juce_gui_modules PUBLIC juce_core_modules PkgConfig::JUCE_GUI_SYSTEM_LIBS)
+target_link_libraries(juce_gui_modules PUBLIC juce_core_modules juce_gui_system_libs)
 set_target_properties(juce_gui_modules PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+if(WIN32)
+    # A MinGW debug build of the modules spends minutes in ar and ld on their
+    # debug information: they are built lightly optimised without it,
+    # whatever the configuration of the rest. The GUI module overflows the
+    # object format's section count.
+    target_compile_options(juce_core_modules PRIVATE -O1 -g0)
+    target_compile_options(juce_gui_modules PRIVATE -O1 -g0 -Wa,-mbig-obj)
+endif()
