@@ -90,6 +90,7 @@ TarnUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     }
 
     setVisible (true);
+    repaintFallback = std::make_unique<RepaintFallback> (*this);
     startTimer (framePollMs);
 }
 

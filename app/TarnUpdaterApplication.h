@@ -1,7 +1,11 @@
 #pragma once
 // The application object: starts with the main window on the home page and
 // answers every request to close through the quit rule.
+#include "app/RepaintFallback.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class TarnUpdaterApplication final : public juce::JUCEApplication
 {
@@ -37,6 +41,7 @@ public:
 
         juce::Point<int> centredPosition;
         int framePolls = 0;
+        std::unique_ptr<RepaintFallback> repaintFallback;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
