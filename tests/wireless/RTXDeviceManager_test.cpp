@@ -10,9 +10,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace wirelesstest;
 
@@ -305,10 +302,8 @@ TEST (RTXDeviceManagerFiles, BothImagesExistWhileTheManagerLivesAndGoWithIt)
         folder = manager.getImageDirectory();
         ASSERT_FALSE (folder.empty());
         EXPECT_EQ (fs::path (folder).parent_path(), temp.dir);
-        struct stat info {};
-        ASSERT_EQ (::lstat (folder.c_str(), &info), 0);
-        EXPECT_EQ (info.st_mode & 0777, 0700u);
-        EXPECT_EQ (a.getParentDirectory().getFullPathName().toStdString(), folder);
+        EXPECT_TRUE (testsupport::isPrivateFolder (folder));
+        EXPECT_EQ (fs::path (a.getParentDirectory().getFullPathName().toStdString()), fs::path (folder));
         EXPECT_TRUE (a.hasFileExtension (".fwu"));
         EXPECT_TRUE (b.hasFileExtension (".fwu"));
         EXPECT_EQ (a.getSize(), 0x8D800);
@@ -349,15 +344,11 @@ TEST (RTXDeviceManagerFiles, ASecondManagerLeavesTheFirstOnesFilesAndOtherFilesA
 TEST (RTXDeviceManagerFiles, FoldersLeftByACrashedEarlierRunAreRemoved)
 {
     TempDirScope temp;
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit (0);
-    int status = 0;
-    ::waitpid (child, &status, 0);
+    const unsigned child = testsupport::endedProcessId();
+    ASSERT_NE (child, 0u);
 
     const auto stale = temp.dir / ("varnok-fwu-" + std::to_string (child) + "-Ab12Cd");
-    fs::create_directory (stale);
-    fs::permissions (stale, fs::perms::owner_all);
+    ASSERT_TRUE (testsupport::makePrivateFolder (stale.string()));
     std::ofstream (stale / "skylet-a.fwu") << "left behind";
 
     RTXDeviceManager manager;
@@ -368,7 +359,7 @@ TEST (RTXDeviceManagerFiles, FoldersLeftByACrashedEarlierRunAreRemoved)
 TEST (RTXDeviceManagerFiles, WithoutAUsableTemporaryDirectoryNoFilesAreWritten)
 {
     TempDirScope temp;
-    setenv ("TMPDIR", "/proc", 1);  // a directory in which not even root can make folders
+    testsupport::ScopedTempDirectory unusable (testsupport::unusableTempDirectory());
     RTXDeviceManager manager;
     EXPECT_TRUE (manager.getImageDirectory().empty());
     EXPECT_EQ (manager.getImageFileA(), juce::File());
@@ -378,7 +369,7 @@ TEST (RTXDeviceManagerFiles, WithoutAUsableTemporaryDirectoryNoFilesAreWritten)
 TEST (RTXDeviceManagerFiles, WithoutTheImageFolderAnUpdateSearchesNowhere)
 {
     TempDirScope temp;
-    setenv ("TMPDIR", "/proc", 1);
+    testsupport::ScopedTempDirectory unusable (testsupport::unusableTempDirectory());
     RTXDeviceManager manager;
     ASSERT_TRUE (manager.getImageDirectory().empty());
     GfFwu.CmdAddPath (&GfFwu, "/left/over/*.fwu");

@@ -2,6 +2,9 @@
 // Helpers for the wireless tests: a temporary directory of the test's own,
 // a listener that writes down what it is told, trace capture, and pumping the
 // message loop.
+#include "support/TestSystem.h"
+
+#include <memory>
 #include "rtx/gf/GfTrace.h"
 #include "support/MessageLoop.h"
 #include "wireless/RTXDeviceManager.h"
@@ -29,23 +32,18 @@ class TempDirScope final
 public:
     explicit TempDirScope (const std::string& subfolder = {})
     {
-        if (const char* v = std::getenv ("TMPDIR"))
-            saved = v, hadSaved = true;
         root = fs::path (::testing::TempDir())
-               / ("wireless-" + std::to_string (::getpid()) + "-"
+               / ("wireless-" + std::to_string (testsupport::currentProcessId()) + "-"
                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all (root);
         dir = subfolder.empty() ? root : root / fs::u8path (subfolder);
         fs::create_directories (dir);
-        setenv ("TMPDIR", dir.c_str(), 1);
+        redirect = std::make_unique<testsupport::ScopedTempDirectory> (dir.string());
     }
 
     ~TempDirScope()
     {
-        if (hadSaved)
-            setenv ("TMPDIR", saved.c_str(), 1);
-        else
-            unsetenv ("TMPDIR");
+        redirect.reset();
         std::error_code ignored;
         fs::remove_all (root, ignored);
     }
@@ -54,8 +52,7 @@ public:
 
 private:
     fs::path root;
-    std::string saved;
-    bool hadSaved = false;
+    std::unique_ptr<testsupport::ScopedTempDirectory> redirect;
 };
 
 /** Writes down every call as text: "connected 1", "progress 40", "complete",

@@ -3,6 +3,7 @@
 // state back after every test, a manual clock, the captured output lines, a
 // host that ticks the timers when the framework asks, and small component
 // records that write what happens to them into one event log.
+#include "support/TestSystem.h"
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
@@ -183,7 +184,7 @@ class GfTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC", 1);
+        testsupport::setEnvironment("TZ", "UTC");
         tzset();
         events().clear();
         output().clear();

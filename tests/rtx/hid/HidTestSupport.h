@@ -3,6 +3,7 @@
 // program's backend, trace and debug lines captured from every thread, a
 // host that runs the driver's event callbacks on the test thread (standing in
 // for the message thread), and a component that records the mails it gets.
+#include "support/TestSystem.h"
 #include <gtest/gtest.h>
 
 #include "platform/simulated/SimulatedHid.h"
@@ -221,7 +222,7 @@ class HooksTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC", 1);
+        testsupport::setEnvironment("TZ", "UTC");
         tzset();
         {
             std::lock_guard<std::mutex> guard(captured().lock);
@@ -245,7 +246,7 @@ protected:
         GfShutdown();
         GfSetRegistry(nullptr);
         GfTraceSink = &GfTraceStandardOutput;
-        DebugOutputSink = &DebugOutputStandardError;
+        DebugOutputSink = &DebugOutputToSystem;
         GfStateHook = nullptr;
         GfAddWaitEventHook = nullptr;
         GfRemoveWaitEventHook = nullptr;

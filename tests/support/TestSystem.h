@@ -1,0 +1,49 @@
+#pragma once
+// What tests need of the operating system beyond the program's own platform
+// layer: their environment, the temporary directory the program sees, and
+// process ids. One implementation per system (tests/support/linux,
+// tests/support/windows), chosen by the build.
+#include <string>
+
+namespace testsupport
+{
+/** Sets (or, with a null value, removes) a variable of this process's
+    environment, as the program's system calls see it. */
+void setEnvironment(const char* name, const char* value);
+
+/** A variable of the environment, or nothing when it is not set. */
+bool getEnvironment(const char* name, std::string& value);
+
+/** While it lives, the system's temporary directory is the given folder
+    (which must exist), for the program and its platform layer. */
+class ScopedTempDirectory
+{
+public:
+    explicit ScopedTempDirectory(const std::string& folder);
+    ~ScopedTempDirectory();
+    ScopedTempDirectory(const ScopedTempDirectory&) = delete;
+    ScopedTempDirectory& operator=(const ScopedTempDirectory&) = delete;
+
+private:
+    std::string name;
+    bool hadValue = false;
+    std::string savedValue;
+};
+
+/** A temporary directory in which no folder can be made. */
+std::string unusableTempDirectory();
+
+/** Whether the path names a folder itself (not a link to one) that is this
+    user's and closed to others: mode 0700 on Linux, an owner-only access
+    list on Windows. */
+bool isPrivateFolder(const std::string& path);
+
+/** Makes a folder that isPrivateFolder() accepts. */
+bool makePrivateFolder(const std::string& path);
+
+/** This process's id. */
+unsigned currentProcessId();
+
+/** The id of a process of this user that ran and has ended. */
+unsigned endedProcessId();
+} // namespace testsupport

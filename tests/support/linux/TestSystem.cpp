@@ -1,0 +1,63 @@
+#include "support/TestSystem.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport
+{
+namespace
+{
+constexpr const char* kTempVariable = "TMPDIR";
+} // namespace
+
+void setEnvironment(const char* name, const char* value)
+{
+    if (value == nullptr)
+        ::unsetenv(name);
+    else
+        ::setenv(name, value, 1);
+}
+
+bool getEnvironment(const char* name, std::string& value)
+{
+    const char* v = std::getenv(name);
+    if (v == nullptr)
+        return false;
+    value = v;
+    return true;
+}
+
+ScopedTempDirectory::ScopedTempDirectory(const std::string& folder) : name(kTempVariable)
+{
+    hadValue = getEnvironment(kTempVariable, savedValue);
+    setEnvironment(kTempVariable, folder.c_str());
+}
+
+ScopedTempDirectory::~ScopedTempDirectory() { setEnvironment(name.c_str(), hadValue ? savedValue.c_str() : nullptr); }
+
+// Not even root can make folders there.
+std::string unusableTempDirectory() { return "/proc"; }
+
+bool isPrivateFolder(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+           && (info.st_mode & 0777) == 0700;
+}
+
+bool makePrivateFolder(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }
+
+unsigned currentProcessId() { return static_cast<unsigned>(::getpid()); }
+
+unsigned endedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<unsigned>(child);
+}
+} // namespace testsupport
