@@ -71,8 +71,13 @@ struct CommandLineUpdater::Found
     first needed and ended before the demo's bus goes. */
 struct CommandLineUpdater::Sessions
 {
+    explicit Sessions (Console& console) : interruptions (console) {}
+
     std::unique_ptr<WiredSession> wired;
     std::unique_ptr<WirelessSession> wireless;
+    /** Every wait of the run gives up on a request; what it may still stop
+        is decided where the request is taken. */
+    Interruptions interruptions;
 };
 
 CommandLineUpdater::CommandLineUpdater (Console& consoleToUse, Options optionsToUse)
@@ -140,7 +145,7 @@ int CommandLineUpdater::run (const juce::StringArray& arguments)
         console.err (juce::String (CommandLineDemo::description()) + "\n");
     }
 
-    Sessions runSessions;
+    Sessions runSessions (console);
     sessions = &runSessions;
     const int code = invocation.command == Invocation::Command::list ? list (invocation.json) : update (invocation);
     // The device threads end before the demo's bus goes.
@@ -155,16 +160,21 @@ std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookFor (const juce::
                                                                     std::uint32_t waitMs, bool withUnits)
 {
     std::vector<Found> found;
+    auto& interruptions = sessions->interruptions;
+    const auto giveUp = [&interruptions] { return interruptions.pending(); };
 
     for (const auto& name : names)
     {
+        if (giveUp())
+            break;
+
         Found f;
         f.report.name = name;
 
         if (isWirelessName (name))
         {
             auto& session = wirelessSession();
-            const auto look = session.look (waitMs);
+            const auto look = session.look (waitMs, giveUp);
             if (! look.present)
                 continue;
 
@@ -175,14 +185,14 @@ std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookFor (const juce::
             f.report.verdict = versionrules::wirelessVerdict (look.version, look.latest);
 
             if (withUnits)
-                for (const auto& unit : session.listUnits())
+                for (const auto& unit : session.listUnits (giveUp))
                     f.report.units.push_back ({ unit.number, unit.name,
                                                 unit.hasLinkDate ? linkDateText (unit.linkDate) : juce::String(),
                                                 unitStatusText (unit.status) });
         }
         else
         {
-            f.wired = wiredSession().look (name, waitMs);
+            f.wired = wiredSession().look (name, waitMs, giveUp);
             if (! f.wired.present)
                 continue;
 
@@ -203,7 +213,8 @@ std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookUntilAny (const j
     for (;;)
     {
         auto found = lookFor (names, 0, false);
-        if (! found.empty() || juce::Time::getMillisecondCounter() - start >= waitMs)
+        if (! found.empty() || sessions->interruptions.pending()
+            || juce::Time::getMillisecondCounter() - start >= waitMs)
             return found;
     }
 }
@@ -236,6 +247,12 @@ int CommandLineUpdater::list (bool json)
 {
     const auto names = updatableProductNames();
     const auto found = lookFor (names, 0, true);
+
+    if (sessions->interruptions.arrived())
+    {
+        fail ("cancelled.");
+        return ExitCode::failed;
+    }
 
     std::vector<ProductReport> products;
     for (const auto& f : found)
@@ -295,9 +312,15 @@ int CommandLineUpdater::update (const Invocation& invocation)
         names = { name };
     }
 
-    Interruptions interruptions (console);
+    auto& interruptions = sessions->interruptions;
     const auto waitMs = (std::uint32_t) invocation.waitSeconds * 1000u;
     const auto found = named ? lookFor (names, waitMs, false) : lookUntilAny (names, waitMs);
+
+    if (interruptions.arrived())
+    {
+        fail ("cancelled; nothing was written.");
+        return ExitCode::failed;
+    }
 
     if (found.empty())
     {

@@ -17,6 +17,11 @@ public:
         return news;
     }
 
+    /** Whether a request has arrived since the last look, without looking:
+        a wait that only watches gives up on it and leaves the news to the
+        caller. */
+    bool pending() { return console.interruptions() != seen; }
+
     /** Remembers a request that could not stop what was running, so that
         nothing new starts after it. */
     void keepForLater() { stickyRequest = true; }

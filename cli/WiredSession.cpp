@@ -28,7 +28,8 @@ void WiredSession::deviceConnectionChanged (const juce::String&, bool isConnecte
     connected = isConnected;
 }
 
-WiredSession::Look WiredSession::look (const juce::String& productName, std::uint32_t waitMs)
+WiredSession::Look WiredSession::look (const juce::String& productName, std::uint32_t waitMs,
+                                      const std::function<bool()>& giveUp)
 {
     reports = 0;
     connected = false;
@@ -37,9 +38,9 @@ WiredSession::Look WiredSession::look (const juce::String& productName, std::uin
     if (! manager.startWatching (productName))
         return look;
 
-    MessagePump::runUntil ([this] { return reports > 0; }, juce::jmax (waitMs, firstReportLimitMs));
+    MessagePump::runUntil ([&] { return reports > 0 || giveUp(); }, juce::jmax (waitMs, firstReportLimitMs));
     if (! connected && waitMs > 0)
-        MessagePump::runUntil ([this] { return connected; }, waitMs);
+        MessagePump::runUntil ([&] { return connected || giveUp(); }, waitMs);
 
     look.present = connected;
     if (connected)

@@ -7,6 +7,8 @@
 #include "cli/ProgressDisplay.h"
 #include "usb/DeviceManager.h"
 
+#include <functional>
+
 class WiredSession final : private DeviceManagerListener
 {
 public:
@@ -26,8 +28,10 @@ public:
     };
 
     /** Watches the product (a catalogue name) until it is present or waitMs
-        have passed; at least the watch's first report is waited for. */
-    Look look (const juce::String& productName, std::uint32_t waitMs);
+        have passed; at least the watch's first report is waited for. Gives
+        up early once giveUp() holds. */
+    Look look (const juce::String& productName, std::uint32_t waitMs,
+               const std::function<bool()>& giveUp = [] { return false; });
 
     struct Outcome
     {

@@ -27,7 +27,7 @@ void WirelessSession::rtxProgressChanged (int newPercent) { percent = newPercent
 
 void WirelessSession::rtxUpdateEnded (RTXUpdateOutcome outcome) { ended = outcome; }
 
-WirelessSession::Look WirelessSession::look (std::uint32_t waitMs)
+WirelessSession::Look WirelessSession::look (std::uint32_t waitMs, const std::function<bool()>& giveUp)
 {
     manager.startDeviceThread();
     const auto start = juce::Time::getMillisecondCounter();
@@ -36,7 +36,8 @@ WirelessSession::Look WirelessSession::look (std::uint32_t waitMs)
     // its first look at the attached interfaces found no module.
     MessagePump::runUntil ([&]
     {
-        return connected || (waitingReports >= 2 && juce::Time::getMillisecondCounter() - start >= waitMs);
+        return connected || giveUp()
+               || (waitingReports >= 2 && juce::Time::getMillisecondCounter() - start >= waitMs);
     }, juce::jmax (waitMs, timing.searchLimitMs));
 
     Look look;
@@ -46,7 +47,7 @@ WirelessSession::Look WirelessSession::look (std::uint32_t waitMs)
     return look;
 }
 
-std::vector<RTXDeviceManager::Unit> WirelessSession::listUnits()
+std::vector<RTXDeviceManager::Unit> WirelessSession::listUnits (const std::function<bool()>& giveUp)
 {
     manager.startUnitSurvey();
     const auto start = juce::Time::getMillisecondCounter();
@@ -61,7 +62,7 @@ std::vector<RTXDeviceManager::Unit> WirelessSession::listUnits()
             reportsSeen = manager.getUnitReportCount();
             lastChange = now;
         }
-        return ! manager.getUnits().empty() && now - lastChange >= timing.unitQuietMs;
+        return giveUp() || (! manager.getUnits().empty() && now - lastChange >= timing.unitQuietMs);
     }, timing.unitLimitMs);
 
     auto units = manager.getUnits();

@@ -7,6 +7,7 @@
 #include "cli/ProgressDisplay.h"
 #include "wireless/RTXDeviceManager.h"
 
+#include <functional>
 #include <vector>
 
 class WirelessSession final : private RTXDeviceManagerListener
@@ -38,11 +39,11 @@ public:
     /** Starts the radio side and looks for a module: until one has answered
         its version query, until the first search found none and waitMs have
         passed, or until the search limit. */
-    Look look (std::uint32_t waitMs);
+    Look look (std::uint32_t waitMs, const std::function<bool()>& giveUp = [] { return false; });
 
     /** The units of the module found, as the update engine hears of them
         while it has nothing to offer. */
-    std::vector<RTXDeviceManager::Unit> listUnits();
+    std::vector<RTXDeviceManager::Unit> listUnits (const std::function<bool()>& giveUp = [] { return false; });
 
     struct Outcome
     {

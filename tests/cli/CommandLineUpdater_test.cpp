@@ -139,6 +139,46 @@ TEST (CommandLineList, RadioModuleWithItsUnits)
     EXPECT_TRUE (rig.skylet.skylet->errors().empty());
 }
 
+TEST (CommandLineInfo, TheCarriedFirmwareWithSizeAndDigestOfEachImage)
+{
+    CliRig rig;
+    ASSERT_EQ (rig.run (args ("info --json")), ExitCode::done) << rig.console.errors;
+    const auto products = rig.json()["products"];
+    const struct
+    {
+        const char* name;
+        const char* connection;
+        const char* version;
+        std::vector<int> sizes;
+    } expected[] {
+        { "QZ-3", "wired", "1.3.0", { 0x4800 } },
+        { "Brisko", "wired", "1.1.0", { 0x5C00 } },
+        { "Varnok Camtrel XR", "wired", "2.0.1", { 0xB800 } },
+        { "Skylet", "wireless", "1.16", { 0x8D800, 0x43800 } },
+    };
+    ASSERT_EQ (products.size(), 4) << rig.console.output;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& e = expected[i];
+        EXPECT_EQ (products[i]["name"].toString(), e.name);
+        EXPECT_EQ (products[i]["connection"].toString(), e.connection);
+        EXPECT_EQ (products[i]["version"].toString(), e.version);
+        const auto images = products[i]["images"];
+        ASSERT_EQ (images.size(), (int) e.sizes.size()) << e.name;
+        for (int j = 0; j < images.size(); ++j)
+        {
+            EXPECT_EQ ((int) images[j]["size"], e.sizes[(size_t) j]) << e.name;
+            const auto digest = images[j]["sha256"].toString();
+            EXPECT_EQ (digest.length(), 64) << e.name;
+            EXPECT_TRUE (digest.containsOnly ("0123456789abcdef")) << e.name;
+        }
+    }
+    // The same in columns: one line per image.
+    rig.console.output.clear();
+    ASSERT_EQ (rig.run (args ("info")), ExitCode::done);
+    EXPECT_EQ (juce::StringArray::fromLines (rig.console.output.trimEnd()).size(), 6) << rig.console.output;
+}
+
 //==============================================================================
 TEST (CommandLineUpdate, OutcomesAndExitCodes)
 {
@@ -412,6 +452,20 @@ TEST (CommandLineInterruption, ARequestAtTheQuestionCancelsBeforeAnythingStarts)
     EXPECT_EQ (rig.run (args ("update Brisko")), ExitCode::failed);
     EXPECT_TRUE (rig.console.errors.contains ("cancelled; nothing was written.")) << rig.console.errors;
     EXPECT_EQ (erasesReceived (*product), 0);
+}
+
+TEST (CommandLineInterruption, ARequestEndsAWaitForTheProduct)
+{
+    CliRig rig;
+    int probes = 0;
+    rig.beforeEachProbe = [&]
+    {
+        if (++probes == 3)
+            ++rig.console.requests;
+    };
+
+    EXPECT_EQ (rig.run (args ("update Brisko --yes --wait 600")), ExitCode::failed);
+    EXPECT_TRUE (rig.console.errors.contains ("cancelled; nothing was written.")) << rig.console.errors;
 }
 
 TEST (CommandLineInterruption, RequestsDuringTheWriteDoNotStopIt)
