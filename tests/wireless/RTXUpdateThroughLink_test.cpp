@@ -75,7 +75,10 @@ TEST_F (UpdateThroughLink, AUnitAtOneFifteenIsUpdatedToTheCarriedBuild)
     ASSERT_GT (activeAtProgress.size(), 20u);
     EXPECT_EQ (std::count (activeAtProgress.begin(), activeAtProgress.end() - 5, false), 0)
         << "quitting must be refused while the unit is being updated";
-    EXPECT_EQ (recorder.calls.back(), "complete");
+    // Nothing but the update's end may follow its completion.
+    const auto complete = std::find (recorder.calls.begin(), recorder.calls.end(), "complete");
+    for (auto later = complete + 1; later != recorder.calls.end(); ++later)
+        EXPECT_EQ (*later, "ended complete");
     EXPECT_EQ (recorder.progress().back(), 100);
 
     EXPECT_TRUE (skylet->errors().empty()) << skylet->errors().front();
@@ -86,6 +89,7 @@ TEST_F (UpdateThroughLink, AUnitAtOneFifteenIsUpdatedToTheCarriedBuild)
     // The unit restarts with the new build and is judged up to date again.
     ASSERT_TRUE (pumpUntil ([&] { return ! manager->isUpdateActive(); }));
     EXPECT_TRUE (trace.contains ("FWU: EvtStatus 0 0=Up to date"));
+    EXPECT_TRUE (pumpUntil ([&] { return recorder.has ("ended complete"); }));
 }
 
 TEST_F (UpdateThroughLink, TheImagesAreFoundUnderATemporaryPathWithNonAsciiCharacters)
