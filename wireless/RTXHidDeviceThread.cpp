@@ -125,6 +125,9 @@ void RTXHidDeviceThread::run()
         if (signalled == platform::kWaitFailed)
             signalled = platform::waitAny (waitSet, ownEvents, timeout);
 
+        if (onWoken)
+            onWoken (signalled);
+
         if (signalled == 0)
             break;
 

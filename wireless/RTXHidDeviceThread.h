@@ -44,6 +44,11 @@ public:
         its time-out in milliseconds. Set before the thread starts. */
     std::function<void (int eventCount, std::uint32_t timeoutMs)> onWait;
 
+    /** Told on this thread after every wait: the place in the wait of the
+        event that ended it (0 is the stop request), or a negative
+        platform::kWait... result. Set before the thread starts. */
+    std::function<void (int signalled)> onWoken;
+
     void run() override;
 
 private:

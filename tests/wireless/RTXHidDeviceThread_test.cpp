@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 
 using namespace wirelesstest;
@@ -102,15 +103,41 @@ TEST (RTXHidDeviceThreadLoop, AStopRequestEndsTheWaitAtOnceAndShutsTheFrameworkD
 {
     TraceCapture quiet;
     RTXHidDeviceThread thread;
-    Waits waits;
-    waits.attach (thread);
-    thread.startThread();
-    ASSERT_TRUE (pumpUntil ([&] { return waits.size() >= 1 && GfState() == GF_STATE_WAITING; }));
+    // The thread is held on its way into a wait until the stop has been
+    // asked for: only the request can then end that wait before its time-out.
+    std::atomic<bool> holdNextWait { false };
+    std::atomic<int> held { 0 };
+    std::promise<void> stopAsked;
+    const auto asked = stopAsked.get_future().share();
+    thread.onWait = [&] (int, std::uint32_t)
+    {
+        if (holdNextWait.exchange (false))
+        {
+            ++held;
+            asked.wait();
+        }
+    };
+    std::mutex lock;
+    std::vector<int> endings;
+    thread.onWoken = [&] (int signalled)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        endings.push_back (signalled);
+    };
 
-    const auto before = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (thread.stopThread (RTXDeviceManager::stopWaitMs));
-    // Far less than a whole wait, even on a loaded machine.
-    EXPECT_LT (juce::Time::getMillisecondCounter() - before, 90u);
+    thread.startThread();
+    ASSERT_TRUE (pumpUntil ([&] { return GfState() == GF_STATE_WAITING; }));
+    holdNextWait = true;
+    ASSERT_TRUE (pumpUntil ([&] { return held.load() == 1; }));
+
+    thread.signalThreadShouldExit();
+    stopAsked.set_value();
+    EXPECT_TRUE (thread.waitForThreadToExit (testsupport::generousWaitMs));
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        ASSERT_FALSE (endings.empty());
+        EXPECT_EQ (endings.back(), 0) << "the wait ended by its time-out, not by the stop request";
+    }
     EXPECT_EQ (GfState(), GF_STATE_IDLE);
 }
 
