@@ -91,16 +91,27 @@ TEST(Event, SignalFromAnotherThreadWakesAWaitWithoutLimit)
 
 TEST(Event, OneAutoResetSignalWakesExactlyOneOfTwoWaiters)
 {
+    // The waits outlast any delay of a loaded machine; the second signal
+    // ends the one the first signal must not have ended.
+    constexpr std::uint32_t kGenerousMs = 30000;
     Event e(Event::Reset::automatic);
     std::atomic<int> woken{ 0 };
     auto waiter = [&] {
-        if (e.wait(200))
+        if (e.wait(kGenerousMs))
             ++woken;
     };
     std::thread first(waiter), second(waiter);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Usually both are waiting by now; the outcome must not depend on it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kShortMs));
+    e.signal();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
+    while (woken.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kShortMs));
+    EXPECT_EQ(woken.load(), 1);
+
     e.signal();
     first.join();
     second.join();
-    EXPECT_EQ(woken.load(), 1);
+    EXPECT_EQ(woken.load(), 2);
 }
