@@ -12,7 +12,7 @@ struct ProcessUsage
     std::int64_t forcedSwitches = 0;     // a thread was preempted
 };
 
-/** Usage of the calling process since it started; all zero where the system
-    cannot tell. */
+/** Usage of the calling process since it started. What the system does not
+    count stays zero (Windows counts no context switches per process). */
 ProcessUsage currentProcessUsage();
 } // namespace platform
