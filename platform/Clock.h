@@ -5,6 +5,9 @@
 // A ManualClock installed by a test replaces both the millisecond tick count
 // and the wall clock until it is destroyed; sleepMs() then advances the
 // manual tick count instead of sleeping, so a 30 s time-out costs nothing.
+// A SpedUpClock lets time run on by itself, only faster: for long runs of
+// many threads (the soak) that must keep their relative pace without
+// anyone driving the clock.
 #include <cstdint>
 
 namespace platform
@@ -43,5 +46,19 @@ public:
 
     std::uint32_t tickMs() const;
     std::int64_t wallMicros() const;
+};
+
+/** While an instance lives, the tick count and the wall clock run `factor`
+    times faster than real time, from where they stood, and sleepMs() sleeps
+    a `factor`th of what it is asked (at least a microsecond). Afterwards the
+    real clocks are back, behind where the fast ones had got to. Neither
+    nests with a ManualClock. */
+class SpedUpClock
+{
+public:
+    explicit SpedUpClock(std::uint32_t factor);
+    ~SpedUpClock();
+    SpedUpClock(const SpedUpClock&) = delete;
+    SpedUpClock& operator=(const SpedUpClock&) = delete;
 };
 } // namespace platform

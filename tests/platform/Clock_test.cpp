@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "platform/Clock.h"
 
+#include <chrono>
+
 TEST(Clock, ManualClockDrivesTickWallAndSleep)
 {
     {
@@ -21,4 +23,19 @@ TEST(Clock, LocalTimeSplitsMilliseconds)
     const auto t = platform::toLocalTime(1'700'000'000'123'456);
     EXPECT_EQ(t.millisecond, 123);
     EXPECT_GE(t.year, 2023);
+}
+
+TEST(Clock, SpedUpClockRunsOnByItselfFasterThanRealTime)
+{
+    const auto realStart = std::chrono::steady_clock::now();
+    {
+        platform::SpedUpClock clock(1000);
+        const auto tick = platform::tickCountMs();
+        const auto wall = platform::wallClockMicros();
+        platform::sleepMs(20000);  // a 20 ms real sleep at this pace
+        EXPECT_GE(platform::tickCountMs() - tick, 20000u);
+        EXPECT_GE(platform::wallClockMicros() - wall, 20'000'000);
+    }
+    // However slow the machine, the sleep was far shorter than asked.
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(20));
 }
