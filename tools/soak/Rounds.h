@@ -1,0 +1,36 @@
+#pragma once
+// One update of the soak, driven as the pages drive it: through the device
+// managers (the singletons the pages use) and the threads they start, with
+// a virtual device on the simulated bus that is plugged in for the round
+// and taken away after it.
+#include "platform/SimulatedHid.h"
+
+#include <functional>
+#include <string>
+
+namespace soak
+{
+struct RoundResult
+{
+    std::string what;      // the product and the way it behaved
+    bool expectedSuccess = true;
+    bool succeeded = false;
+    bool asExpected = false;
+    std::string problem;   // why the outcome was not the expected one
+};
+
+/** How many ways the wired product misbehaves in the soak; round n of the
+    failing ones uses way n modulo this. */
+int wiredFailureKinds();
+int wirelessFailureKinds();
+
+/** Wired update number `index` (0-based): the three products in turn; with
+    failing, the product misbehaves in way `failureKind`. */
+RoundResult runWiredRound(platform::SimulatedHidBus& bus, int index, bool failing, int failureKind);
+
+/** Wireless update number `index`, the two carried containers in turn. */
+RoundResult runWirelessRound(platform::SimulatedHidBus& bus, int index, bool failing, int failureKind);
+
+/** Runs the message loop until condition holds or limitMs of real time passed. */
+bool pumpUntil(const std::function<bool()>& condition, int limitMs);
+} // namespace soak
