@@ -1,16 +1,8 @@
 # Sourced by scripts/test.sh. Builds every libFuzzer target with clang and
-# runs each one briefly from an empty corpus: a smoke run that catches
-# crashes on the obvious malformed inputs. Longer runs: run the binaries in
-# build/fuzz/tests/fuzz by hand.
+# runs each one briefly from its corpus (tests/fuzz/corpus/<target>/): every
+# input of the corpus first, so that a crash found once stays found, then
+# mutations of them. Nothing is merged back; longer runs that keep what they
+# learn: scripts/fuzz.sh [SECONDS].
 if [ -n "$(find tests -name "*_fuzz.cpp" -print -quit)" ]; then
-    CC=clang CXX=clang++ bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVARNOK_BUILD_FUZZ=ON -DVARNOK_BUILD_TESTS=OFF -DVARNOK_BUILD_BENCH=OFF \
-        -DVARNOK_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-    for fuzzer in build/fuzz/tests/fuzz/*_fuzz; do
-        [ -x "$fuzzer" ] || continue
-        echo "fuzzing $(basename "$fuzzer") for ${VARNOK_FUZZ_SECONDS:-15} s"
-        ASAN_OPTIONS=detect_leaks=1 "$fuzzer" -max_total_time="${VARNOK_FUZZ_SECONDS:-15}" \
-            -print_final_stats=0 2>&1 | tail -n 2
-        [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzzer $(basename "$fuzzer") failed"; exit 1; }
-    done
+    bash scripts/fuzz.sh --check "${VARNOK_FUZZ_SECONDS:-15}" || exit 1
 fi

@@ -2,9 +2,11 @@
 // Builders of .fwu containers for the tests, written from the file format's
 // description with their own bitwise checksum, so that a mistake shared with
 // the engine's table-driven code cannot hide itself.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fwutest
@@ -103,5 +105,30 @@ inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& 
         return;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+}
+
+/** The engine's mail fuzzer serves this container, and its seed recorder
+    updates a virtual unit from it: only a hi image, for the unit
+    (0x0D9A007F, 0x80000, 0x60000), with one range a byte longer than a block
+    and one short range. */
+inline std::vector<std::uint8_t> fuzzServedContainer()
+{
+    Image lo;
+    lo.deviceId = 0;
+    for (auto& b : lo.linkDate)
+        b = 0;
+    Image hi;
+    hi.start = 0x80000;
+    hi.size = 0x60000;
+    const std::uint8_t date[5] = { 0x23, 0, 0, 0, 0 };
+    std::copy(date, date + 5, hi.linkDate);
+    for (const auto& r : { std::pair<std::uint32_t, std::size_t>{ 0x80000, 0x1003 }, { 0x90000, 0x20 } })
+    {
+        Range range{ r.first, std::vector<std::uint8_t>(r.second) };
+        for (std::size_t i = 0; i < r.second; ++i)
+            range.data[i] = static_cast<std::uint8_t>(i * 7);
+        hi.ranges.push_back(std::move(range));
+    }
+    return container(lo, hi);
 }
 } // namespace fwutest

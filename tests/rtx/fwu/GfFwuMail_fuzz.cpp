@@ -5,6 +5,7 @@
 #include "rtx/fwu/GfApiTrace.h"
 #include "rtx/fwu/GfFwu.h"
 #include "rtx/gf/Gf.h"
+#include "tests/rtx/fwu/FwuTestFiles.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,57 +26,13 @@ GfClassDescriptor* registry[] = { &fuzzDriver.common, &GfApiTrace.common, &GfFwu
 
 void quiet(const char*, size_t) {}
 
-void put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-}
-
-/** A small valid file whose hi image fits unit (0x0D9A007F, 0x80000, 0x60000). */
+/** A folder with the small container the engine serves; its search pattern. */
 std::string makeFile()
 {
     char pattern[] = "/tmp/fwu_mail_fuzz_XXXXXX";
     const char* dir = mkdtemp(pattern);
     std::string folder = dir != nullptr ? dir : "/tmp";
-    std::vector<uint8_t> f(64, 0);
-    memcpy(f.data(), "FWU", 3);
-    put32(f, 32 + 4, 0x80000);
-    put32(f, 32 + 8, 0x60000);
-    put32(f, 32 + 12, 0x0D9A007F);
-    f[32 + 16] = 0x23;
-    put32(f, 32 + 24, 2);
-    auto crc = [](const uint8_t* d, size_t n) {
-        uint16_t c = 0xFFFF;
-        for (size_t i = 0; i < n; ++i)
-        {
-            c ^= static_cast<uint16_t>(d[i] << 8);
-            for (int b = 0; b < 8; ++b)
-                c = (c & 0x8000) ? static_cast<uint16_t>((c << 1) ^ 0x1021) : static_cast<uint16_t>(c << 1);
-        }
-        return c;
-    };
-    const uint16_t h = crc(f.data(), 60);
-    f[60] = static_cast<uint8_t>(h);
-    f[61] = static_cast<uint8_t>(h >> 8);
-    const uint32_t ranges[2][2] = { { 0x80000, 0x1003 }, { 0x90000, 0x20 } };
-    for (const auto& r : ranges)
-    {
-        const size_t at = f.size();
-        f.resize(at + 12 + r[1] + r[1] % 4, 0);
-        put32(f, at, r[0]);
-        put32(f, at + 4, r[1]);
-        for (uint32_t i = 0; i < r[1]; ++i)
-            f[at + 8 + i] = static_cast<uint8_t>(i * 7);
-        const uint16_t c = crc(f.data() + at, 8 + r[1]);
-        f[at + 8 + r[1] + r[1] % 4] = static_cast<uint8_t>(c);
-        f[at + 9 + r[1] + r[1] % 4] = static_cast<uint8_t>(c >> 8);
-    }
-    FILE* out = fopen((folder + "/a.fwu").c_str(), "wb");
-    if (out != nullptr)
-    {
-        fwrite(f.data(), 1, f.size(), out);
-        fclose(out);
-    }
+    fwutest::writeFile(folder + "/a.fwu", fwutest::fuzzServedContainer());
     return folder + "/*.fwu";
 }
 } // namespace
@@ -87,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GfTraceFlags.output = TRACE_MAIL_DECODED;  // the decoder reads the same mails
     GfSetRegistry(registry);
     GfInitialize();
+    // The counter outlives the framework; restarting it makes every run
+    // number its transfers alike, so that a mail of the corpus names the same
+    // transfer in every run (1 judges the notification, 2 is the update).
+    GfFwu.transferCounter = 0;
     GfDriverPresence(&fuzzDriver, GF_DEVICE_PRESENT);
     GfFwu.CmdAddPath(&GfFwu, pattern.c_str());
     GfFwu.CmdEnable(&GfFwu, 1);
@@ -117,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         mail[1] = static_cast<uint8_t>(primitive >> 8);
         if (length > 0)
             memcpy(mail.data() + 2, data + at, length);
-        // Context 1 is the transfer made above; let many mails name it.
+        // Let many mails name the update made above.
         if (mail.size() >= 8 && (primitive == 0x4F07 || primitive == 0x4F09 || primitive == 0x4F0D) && (mail[7] & 1))
             memcpy(mail.data() + 4, "\x02\x00\x00\x00", 4);
         at += length;
