@@ -26,7 +26,7 @@
 //                            virtual devices' facts present on a real bus
 //                            (the simulated bus hands over facts, not bytes)
 #include "platform/Clock.h"
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "resources/FwuImages.h"
 #include "rtx/fwu/GfApiTrace.h"
 #include "rtx/fwu/GfFwu.h"

@@ -3,7 +3,7 @@
 // managers (the singletons the pages use) and the threads they start, with
 // a virtual device on the simulated bus that is plugged in for the round
 // and taken away after it.
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 
 #include <functional>
 #include <string>

@@ -23,7 +23,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ProcessStats.h"
-#include "platform/SimulatedHid.h"
+#include "platform/simulated/SimulatedHid.h"
 #include "rtx/gf/GfTrace.h"
 #include "usb/DeviceManager.h"
 #include "wireless/RTXDeviceManager.h"
