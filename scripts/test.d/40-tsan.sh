@@ -1,18 +1,22 @@
-# Sourced by scripts/test.sh. The threads of the radio transport (report I/O,
-# detection, the event ring), the wired device thread and its stop, and the
-# platform layer under them, once more with ThreadSanitizer. Only the test
-# programs of those rooms are built.
-tsan_targets=(test_rtx_hid test_rtx_hid_linux test_usb test_platform test_platform_simulated test_platform_linux)
+# Sourced by scripts/test.sh. Every test program once more with
+# ThreadSanitizer: the wired device thread and its stop, the radio
+# transport's reader, writer and detection threads and its event ring, the
+# wireless device thread and its hand-over to the message thread, whole
+# updates through both managers, the virtual devices' own threads, the
+# platform layer under them, and JUCE's timer thread under the pages and
+# animations. Four programs start no thread today (test_resources,
+# test_rtx_fwu, test_rtx_gf, test_ui_catalogue); they run too, so that none
+# is left out once it does.
 CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1 \
     cmake -S "$root" -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=thread \
     -DVARNOK_BUILD_BENCH=OFF > /dev/null
-available=$(cmake --build build/tsan --target help)
-present=()
-for t in "${tsan_targets[@]}"; do
-    grep -q "^$t:" <<< "$available" && present+=("$t")
-done
+mapfile -t tsan_targets < <(cmake --build build/tsan --target help | sed -n 's/^\(test_[a-z_]*\): .*/\1/p' | sort -u)
+if [ "${#tsan_targets[@]}" -eq 0 ]; then
+    echo "thread sanitizer: no test programs found" >&2
+    exit 1
+fi
 CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1 \
-    cmake --build build/tsan --target "${present[@]}"
+    cmake --build build/tsan --target "${tsan_targets[@]}"
 # The device emulation's own worker thread races with its creator inside
 # umockdev and GLib; that is not ours to judge.
 cat > build/tsan/tsan.supp <<'SUPP'
@@ -22,8 +26,8 @@ race:libglib-2.0.so
 SUPP
 # Each program runs whole, so that the sanitizer sees every test's threads;
 # a report fails the program.
-for t in "${present[@]}"; do
+for t in "${tsan_targets[@]}"; do
     echo "thread sanitizer: $t"
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/build/tsan/tsan.supp" TZ=UTC \
-        "build/tsan/tests/$t" --gtest_brief=1
+        "build/tsan/tests/$t" --gtest_brief=1 || exit 1
 done

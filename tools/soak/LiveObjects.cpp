@@ -17,7 +17,7 @@
 // offers no way to read it. An explicit instantiation may name private
 // members, so the one below hands the counter's getter to a friend function
 // that can then be called from here.
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wnon-template-friend"
 #endif
 
