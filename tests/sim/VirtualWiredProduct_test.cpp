@@ -284,10 +284,14 @@ TEST_F(VirtualProduct, SwitchesByItselfOnceTheHostLetsGo)
     ASSERT_TRUE(host.open(8));
     EXPECT_EQ(host.request(0, { 'R' }), answer({ 'R', 'A' }));
     host.close();
+    // The mode changes a moment before the new interface is on the bus:
+    // wait for what the host sees.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (product->mode() != VirtualWiredProduct::Mode::bootloader && std::chrono::steady_clock::now() < end)
+    bool bootloaderOpened = false;
+    while (!(bootloaderOpened = host.open(9)) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(host.open(9));
+    EXPECT_TRUE(bootloaderOpened);
+    EXPECT_EQ(product->mode(), VirtualWiredProduct::Mode::bootloader);
 }
 
 TEST(VirtualProductModels, ExistForTheWiredCatalogueNames)

@@ -14,12 +14,17 @@
 
 TEST(ProcessStats, FollowsOpenFilesThreadsAndTouchedMemory)
 {
+    // The first thread may leave a sanitizer's own thread behind: one is
+    // made before counting.
+    std::thread([] {}).join();
     const auto before = platform::currentProcessStats();
     ASSERT_GT(before.openFiles, 0);
     ASSERT_GT(before.threads, 0);
     ASSERT_GT(before.residentKb, 0);
 
-    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // Not a /dev node: this program runs with the device emulation
+    // preloaded, which keeps a socket for every such node opened.
+    const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     std::mutex lock;
     std::condition_variable released;
