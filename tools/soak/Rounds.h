@@ -13,6 +13,7 @@ namespace soak
 struct RoundResult
 {
     std::string what;      // the product and the way it behaved
+    std::string way;       // the way alone, as the summary counts it
     bool expectedSuccess = true;
     bool succeeded = false;
     bool asExpected = false;

@@ -3,11 +3,12 @@
 //
 // Many updates in one process on the simulated bus, as a user who keeps the
 // program open would run them: N wired updates (default 1000; the three
-// products in turn, every tenth misbehaving in the next of its ways) and M
-// wireless ones (default 100, every tenth failing), one wireless after every
-// N/M wired, through the device managers and the threads the pages use. The
-// program's clock and the virtual devices' run F times faster than real
-// time (default 50).
+// products in turn, every tenth misbehaving in the next of the ways that
+// fail an update) and M wireless ones (default 100, every tenth failing in
+// the next way), one wireless after every N/M wired, through the device
+// managers and the threads the pages use; of the well-behaved ones, every
+// tenth misbehaves in a way the program copes with. The program's clock
+// and the virtual devices' run F times faster than real time (default 50).
 //
 // Before the first update, every K updates (default 100) and after the last,
 // with both paths idle, it writes down the open file descriptors, the
@@ -15,7 +16,8 @@
 // classes the paths make. It passes when every update ended as expected and,
 // from the first checkpoint at or after W updates (the warm-up, default K)
 // on, descriptors, threads and live objects stay exactly where they were and
-// resident memory does not grow by more than B kB (default 2048). Under
+// resident memory does not grow by more than B kB (default 2048). At the end
+// it counts the updates of each way and how they ended. Under
 // AddressSanitizer the memory is shown but not judged: the sanitizer holds
 // freed memory back on purpose, and its leak check at exit judges instead.
 #include "LiveObjects.h"
@@ -30,6 +32,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +121,38 @@ void print(const Checkpoint& c)
     std::fflush(stdout);
 }
 
+/** How the updates of one way went, for the summary. */
+struct Tally
+{
+    std::string path;  // "wired" or "wireless"
+    std::string way;
+    bool expectedSuccess = true;
+    int rounds = 0;
+    int succeeded = 0;
+    int asExpected = 0;
+};
+
+void count(std::vector<Tally>& tallies, const char* path, const soak::RoundResult& r)
+{
+    auto it = std::find_if(tallies.begin(), tallies.end(),
+                           [&](const Tally& t) { return t.path == path && t.way == r.way; });
+    if (it == tallies.end())
+        it = tallies.insert(tallies.end(), Tally{ path, r.way, r.expectedSuccess });
+    ++it->rounds;
+    it->succeeded += r.succeeded ? 1 : 0;
+    it->asExpected += r.asExpected ? 1 : 0;
+}
+
+void printTallies(const std::vector<Tally>& tallies)
+{
+    std::printf("%-9s %-40s %-8s %7s %9s %6s %11s\n", "path", "way", "expected", "updates", "succeeded", "failed",
+                "as_expected");
+    for (const auto& t : tallies)
+        std::printf("%-9s %-40s %-8s %7d %9d %6d %11d\n", t.path.c_str(), t.way.c_str(),
+                    t.expectedSuccess ? "success" : "failure", t.rounds, t.succeeded, t.rounds - t.succeeded,
+                    t.asExpected);
+}
+
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
 } // namespace
 
@@ -157,6 +192,7 @@ int main(int argc, char** argv)
 
         const int total = options.wired + options.wireless;
         int wired = 0, wireless = 0, wiredFailing = 0, wirelessFailing = 0;
+        std::vector<Tally> tallies;
         for (int n = 0; n < total; ++n)
         {
             // Wireless rounds spread evenly among the wired ones.
@@ -169,6 +205,7 @@ int main(int argc, char** argv)
             {
                 const bool failing = wireless % 10 == 9;
                 result = soak::runWirelessRound(bus, wireless, failing, wirelessFailing);
+                count(tallies, "wireless", result);
                 wirelessFailing += failing ? 1 : 0;
                 ++wireless;
             }
@@ -176,6 +213,7 @@ int main(int argc, char** argv)
             {
                 const bool failing = wired % 10 == 9;
                 result = soak::runWiredRound(bus, wired, failing, wiredFailing);
+                count(tallies, "wired", result);
                 wiredFailing += failing ? 1 : 0;
                 ++wired;
             }
@@ -193,6 +231,8 @@ int main(int argc, char** argv)
         }
         checkpoints.push_back(measure("after", wired, wireless, elapsed()));
         print(checkpoints.back());
+        std::stable_sort(tallies.begin(), tallies.end(), [](const Tally& a, const Tally& b) { return a.path < b.path; });
+        printTallies(tallies);
         std::printf("live objects after:");
         for (const auto& o : checkpoints.back().objects)
             if (o.count != 0)

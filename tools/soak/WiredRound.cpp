@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace soak
@@ -28,36 +29,50 @@ const char* const productNames[] = { "Brisko", "QZ-3", "Varnok Camtrel XR" };
     runs on the message thread while the update runs. */
 struct Behaviour
 {
-    const char* what;
+    std::string what;
     bool succeeds;
     std::function<void(Product&)> before;
     std::function<void(Product&)> during;
 };
 
+std::vector<Behaviour> fromTable(bool failing)
+{
+    std::vector<Behaviour> ways;
+    for (const auto& facts : Product::misbehaviours())
+        if (facts.updateFails == failing)
+            ways.push_back({ facts.name, !facts.updateFails,
+                             [which = facts.which](Product& p) { p.misbehave(which); }, nullptr });
+    return ways;
+}
+
+/** Every way the virtual product goes wrong that fails the update: its own
+    table, then what the table leaves out, the user's hand among them. */
 const std::vector<Behaviour>& failingBehaviours()
 {
-    static const std::vector<Behaviour> ways = {
-        { "vanishes when told to restart into its bootloader", false,
-          [](Product& p) { p.vanishAt(Step::applicationRestart); }, nullptr },
-        { "bootloader vanishes at the version request", false, [](Product& p) { p.vanishAt(Step::version); }, nullptr },
-        { "bootloader vanishes at the information request", false, [](Product& p) { p.vanishAt(Step::info); },
-          nullptr },
-        { "vanishes while erasing page 3", false, [](Product& p) { p.vanishAt(Step::erase, 3); }, nullptr },
-        { "vanishes while page 5 is written", false, [](Product& p) { p.vanishAt(Step::pageData, 5); }, nullptr },
-        { "refuses to erase page 2", false, [](Product& p) { p.refuseEraseOf(2); }, nullptr },
-        { "bootloader reports page size 0", false, [](Product& p) { p.setReportedPageSize(0); }, nullptr },
-        { "silent bootloader", false,
-          [](Product& p) {
-              p.startInBootloader();
-              p.setSilent(true);
-          },
-          nullptr },
-        { "unplugged as soon as its bootloader shows up", false, nullptr,
-          [](Product& p) {
-              if (p.isPlugged() && p.mode() == Product::Mode::bootloader)
-                  p.unplug();
-          } },
-    };
+    static const std::vector<Behaviour> ways = [] {
+        auto all = fromTable(true);
+        all.push_back({ "vanish-at-information-request", false, [](Product& p) { p.vanishAt(Step::info); }, nullptr });
+        all.push_back({ "vanish-at-restart-into-application", false,
+                        [](Product& p) { p.vanishAt(Step::bootloaderRestart); }, nullptr });
+        all.push_back({ "silent-from-the-bootloader-on", false,
+                        [](Product& p) {
+                            p.startInBootloader();
+                            p.setSilent(true);
+                        },
+                        nullptr });
+        all.push_back({ "unplugged-when-its-bootloader-shows-up", false, nullptr, [](Product& p) {
+                           if (p.isPlugged() && p.mode() == Product::Mode::bootloader)
+                               p.unplug();
+                       } });
+        return all;
+    }();
+    return ways;
+}
+
+/** The misbehaviours the host copes with: the update still succeeds. */
+const std::vector<Behaviour>& copedWithBehaviours()
+{
+    static const std::vector<Behaviour> ways = fromTable(false);
     return ways;
 }
 
@@ -68,6 +83,35 @@ public:
     void deviceConnectionChanged(const juce::String&, bool connected) override { present = connected; }
     bool present = false;
 };
+
+/** What the manager must show once the update has ended; empty if it does. */
+std::string judge(const DeviceManager& manager, const Product& product, bool expectedSuccess)
+{
+    const auto& updater = *manager.updater;
+    const bool succeeded = manager.updateSucceeded;
+    const auto failure = updater.failure.load();
+    if (succeeded != expectedSuccess)
+        return succeeded ? "reported success" : "reported failure";
+    if (manager.thread != nullptr)
+        return "its thread still held after the end";
+    if (manager.progress != 100)
+        return "ended with progress " + std::to_string(manager.progress.load());
+    if (!succeeded)
+        return failure == CFirmwareUpdater::Failure::none ? "failed without saying why" : "";
+    if (failure != CFirmwareUpdater::Failure::none)
+        return "succeeded, but with a failure recorded";
+    if (!product.flashEquals(updater.image, updater.imageSize))
+        return "reported success, but the flash does not hold the image";
+    if (updater.firmwareVersion != updater.imageVersion)
+    {
+        const auto& v = updater.firmwareVersion;
+        return "reported success, but read back " + std::to_string(v.major) + "." + std::to_string(v.minor) + "."
+               + std::to_string(v.patch);
+    }
+    if (!product.isPlugged() || product.mode() != Product::Mode::application)
+        return "reported success, but the product does not run its application";
+    return "";
+}
 } // namespace
 
 int wiredFailureKinds() { return static_cast<int>(failingBehaviours().size()); }
@@ -75,16 +119,18 @@ int wiredFailureKinds() { return static_cast<int>(failingBehaviours().size()); }
 RoundResult runWiredRound(platform::SimulatedHidBus& bus, int index, bool failing, int failureKind)
 {
     const juce::String name = productNames[index % 3];
-    // A well-behaved product now and then answers late replies to earlier
-    // commands first, which must change nothing.
-    Behaviour wellBehaved{ "well behaved", true, nullptr, nullptr };
-    if (index % 10 == 4)
-        wellBehaved = { "stale replies first", true, [](Product& p) { p.setStaleReplies(1); }, nullptr };
-    const Behaviour& behaviour = failing ? failingBehaviours()[static_cast<std::size_t>(failureKind) % failingBehaviours().size()]
-                                         : wellBehaved;
+    // Now and then a product misbehaves in a way the host copes with, which
+    // must change nothing.
+    static const Behaviour wellBehaved{ "well behaved", true, nullptr, nullptr };
+    const auto& coped = copedWithBehaviours();
+    const Behaviour& behaviour =
+        failing ? failingBehaviours()[static_cast<std::size_t>(failureKind) % failingBehaviours().size()]
+        : index % 10 == 4 && !coped.empty() ? coped[static_cast<std::size_t>(index / 10) % coped.size()]
+                                            : wellBehaved;
 
     RoundResult result;
     result.what = name.toStdString() + ", " + behaviour.what;
+    result.way = behaviour.what;
     result.expectedSuccess = behaviour.succeeds;
 
     auto product = Product::createForProduct(bus, name.toStdString(), DemoDevices::olderVersionWord(name));
@@ -122,12 +168,7 @@ RoundResult runWiredRound(platform::SimulatedHidBus& bus, int index, bool failin
             return result;
         }
         result.succeeded = manager->updateSucceeded;
-        if (result.succeeded != result.expectedSuccess)
-            result.problem = result.succeeded ? "reported success" : "reported failure";
-        else if (result.succeeded && !product->flashEquals(manager->updater->image, manager->updater->imageSize))
-            result.problem = "reported success, but the flash does not hold the image";
-        else if (manager->progress != 100)
-            result.problem = "ended with progress " + std::to_string(manager->progress.load());
+        result.problem = judge(*manager, *product, result.expectedSuccess);
         result.asExpected = result.problem.empty();
     }
     product->unplug();
