@@ -29,10 +29,10 @@ TEST(Clock, SpedUpClockRunsOnByItselfFasterThanRealTime)
 {
     const auto realStart = std::chrono::steady_clock::now();
     {
-        platform::SpedUpClock clock(1000);
+        platform::SpedUpClock clock(1000000);
         const auto tick = platform::tickCountMs();
         const auto wall = platform::wallClockMicros();
-        platform::sleepMs(20000);  // a 20 ms real sleep at this pace
+        platform::sleepMs(20000);  // 20 microseconds of real time at this pace
         EXPECT_GE(platform::tickCountMs() - tick, 20000u);
         EXPECT_GE(platform::wallClockMicros() - wall, 20'000'000);
     }
