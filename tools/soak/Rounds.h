@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace soak
 {
@@ -31,6 +32,20 @@ RoundResult runWiredRound(platform::SimulatedHidBus& bus, int index, bool failin
 
 /** Wireless update number `index`, the two carried containers in turn. */
 RoundResult runWirelessRound(platform::SimulatedHidBus& bus, int index, bool failing, int failureKind);
+
+/** The way a round behaves: with failing, the next of the failing ways;
+    else every tenth round the next of the ways the program copes with, and
+    otherwise well behaved. */
+template <typename Way>
+const Way& chooseWay(const std::vector<Way>& failingWays, const std::vector<Way>& copedWithWays,
+                     const Way& wellBehaved, int index, bool failing, int failureKind)
+{
+    if (failing)
+        return failingWays[static_cast<std::size_t>(failureKind) % failingWays.size()];
+    if (index % 10 == 4 && !copedWithWays.empty())
+        return copedWithWays[static_cast<std::size_t>(index / 10) % copedWithWays.size()];
+    return wellBehaved;
+}
 
 /** Runs the message loop until condition holds or limitMs of real time passed. */
 bool pumpUntil(const std::function<bool()>& condition, int limitMs);

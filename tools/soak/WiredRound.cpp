@@ -119,14 +119,9 @@ int wiredFailureKinds() { return static_cast<int>(failingBehaviours().size()); }
 RoundResult runWiredRound(platform::SimulatedHidBus& bus, int index, bool failing, int failureKind)
 {
     const juce::String name = productNames[index % 3];
-    // Now and then a product misbehaves in a way the host copes with, which
-    // must change nothing.
     static const Behaviour wellBehaved{ "well behaved", true, nullptr, nullptr };
-    const auto& coped = copedWithBehaviours();
     const Behaviour& behaviour =
-        failing ? failingBehaviours()[static_cast<std::size_t>(failureKind) % failingBehaviours().size()]
-        : index % 10 == 4 && !coped.empty() ? coped[static_cast<std::size_t>(index / 10) % coped.size()]
-                                            : wellBehaved;
+        chooseWay(failingBehaviours(), copedWithBehaviours(), wellBehaved, index, failing, failureKind);
 
     RoundResult result;
     result.what = name.toStdString() + ", " + behaviour.what;

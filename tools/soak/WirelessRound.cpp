@@ -187,11 +187,8 @@ RoundResult runWirelessRound(platform::SimulatedHidBus& bus, int index, bool fai
     const bool second = index % 2 == 1;
     const auto image = second ? varnok::resources::fwuImageB() : varnok::resources::fwuImageA();
     static const Behaviour wellBehaved{ "well behaved", true, {} };
-    const auto& coped = copedWithBehaviours();
     const Behaviour& behaviour =
-        failing ? failingBehaviours()[static_cast<std::size_t>(failureKind) % failingBehaviours().size()]
-        : index % 10 == 4 && !coped.empty() ? coped[static_cast<std::size_t>(index / 10) % coped.size()]
-                                            : wellBehaved;
+        chooseWay(failingBehaviours(), copedWithBehaviours(), wellBehaved, index, failing, failureKind);
 
     RoundResult result;
     result.what = std::string("Skylet from container ") + (second ? "B" : "A") + ", " + behaviour.what;
