@@ -1,6 +1,7 @@
 #include "sim/PacedHidBackend.h"
 
 #include "platform/Clock.h"
+#include "platform/ForwardingHidHandle.h"
 
 namespace sim
 {
@@ -8,11 +9,11 @@ namespace
 {
 /** A handle whose writes of erase commands and page data take as long as
     the flash of a real device would. */
-class PacedHandle final : public platform::HidHandle
+class PacedHandle final : public platform::ForwardingHidHandle
 {
 public:
     PacedHandle(platform::HidHandlePtr handle, std::function<void()> step)
-        : inner(std::move(handle)), flashStep(std::move(step))
+        : ForwardingHidHandle(std::move(handle)), flashStep(std::move(step))
     {
     }
 
@@ -21,21 +22,7 @@ public:
         return handle != nullptr ? std::make_shared<PacedHandle>(std::move(handle), step) : nullptr;
     }
 
-    const std::string& path() const override { return inner->path(); }
     platform::HidHandlePtr duplicate(int* error) override { return wrap(inner->duplicate(error), flashStep); }
-    void close() override { inner->close(); }
-    bool isOpen() const override { return inner->isOpen(); }
-    int getAttributes(platform::HidAttributes& out) override { return inner->getAttributes(out); }
-    int getCapabilities(platform::HidCapabilities& out) override { return inner->getCapabilities(out); }
-    int getManufacturerString(std::u16string& out) override { return inner->getManufacturerString(out); }
-    int getProductString(std::u16string& out) override { return inner->getProductString(out); }
-    int getSerialNumberString(std::u16string& out) override { return inner->getSerialNumberString(out); }
-    int getIndexedString(std::uint8_t index, std::u16string& out) override
-    {
-        return inner->getIndexedString(index, out);
-    }
-    int getInputBufferCount(std::uint32_t& out) override { return inner->getInputBufferCount(out); }
-    int setInputBufferCount(std::uint32_t count) override { return inner->setInputBufferCount(count); }
 
     platform::HidIoResult writeReport(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
                                       platform::Event* const* stopEvents, int stopCount) override
@@ -50,14 +37,7 @@ public:
         return inner->writeReport(report, length, timeoutMs, stopEvents, stopCount);
     }
 
-    platform::HidIoResult readReport(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs,
-                                     platform::Event* const* stopEvents, int stopCount) override
-    {
-        return inner->readReport(buffer, capacity, timeoutMs, stopEvents, stopCount);
-    }
-
 private:
-    const platform::HidHandlePtr inner;
     const std::function<void()> flashStep;
 };
 } // namespace

@@ -26,6 +26,7 @@
 //                            virtual devices' facts present on a real bus
 //                            (the simulated bus hands over facts, not bytes)
 #include "platform/Clock.h"
+#include "platform/ForwardingHidHandle.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "resources/FwuImages.h"
 #include "rtx/fwu/GfApiTrace.h"
@@ -108,27 +109,19 @@ struct Traffic
     std::vector<Report> reports;
 };
 
-class RecordingHandle final : public platform::HidHandle
+class RecordingHandle final : public platform::ForwardingHidHandle
 {
 public:
-    RecordingHandle(platform::HidHandlePtr handle, Traffic& log) : inner(std::move(handle)), traffic(log) {}
+    RecordingHandle(platform::HidHandlePtr handle, Traffic& log)
+        : ForwardingHidHandle(std::move(handle)), traffic(log)
+    {
+    }
 
-    const std::string& path() const override { return inner->path(); }
     platform::HidHandlePtr duplicate(int* error) override
     {
         auto copy = inner->duplicate(error);
         return copy == nullptr ? nullptr : std::make_shared<RecordingHandle>(std::move(copy), traffic);
     }
-    void close() override { inner->close(); }
-    bool isOpen() const override { return inner->isOpen(); }
-    int getAttributes(platform::HidAttributes& out) override { return inner->getAttributes(out); }
-    int getCapabilities(platform::HidCapabilities& out) override { return inner->getCapabilities(out); }
-    int getManufacturerString(std::u16string& out) override { return inner->getManufacturerString(out); }
-    int getProductString(std::u16string& out) override { return inner->getProductString(out); }
-    int getSerialNumberString(std::u16string& out) override { return inner->getSerialNumberString(out); }
-    int getIndexedString(std::uint8_t index, std::u16string& out) override { return inner->getIndexedString(index, out); }
-    int getInputBufferCount(std::uint32_t& out) override { return inner->getInputBufferCount(out); }
-    int setInputBufferCount(std::uint32_t count) override { return inner->setInputBufferCount(count); }
 
     platform::HidIoResult writeReport(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
                                       platform::Event* const* stopEvents, int stopCount) override
@@ -148,7 +141,6 @@ public:
     }
 
 private:
-    const platform::HidHandlePtr inner;
     Traffic& traffic;
 };
 
