@@ -18,8 +18,10 @@ if [ "${#tsan_targets[@]}" -eq 0 ]; then
     exit 1
 fi
 echo "thread sanitizer: ${tsan_targets[*]}"
+# Everything, not only those: some tests run the programs themselves
+# (varnok-update, the window program's --version).
 CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1 \
-    cmake --build build/tsan --target "${tsan_targets[@]}"
+    cmake --build build/tsan
 # The device emulation's own worker thread races with its creator inside
 # umockdev and GLib; that is not ours to judge. The command-line program's
 # process test adds an emulated device from a thread of its own while the
