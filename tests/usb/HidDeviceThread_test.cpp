@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 using sim::VirtualWiredProduct;
 using wiredtest::commandsOf;
@@ -254,12 +256,24 @@ TEST_F(DeviceThread, UpdateGoesOnWhenTheProductComesBackWithinTheArrivalLimit)
 
 TEST_F(DeviceThread, StoppedBeforeAnyAttemptReportsAFailure)
 {
+    // The thread moves the test's clock itself as it waits for the product;
+    // it is held at a search 3 s in, so that the arrival limit cannot pass
+    // while this test is not looking, until the stop request lets it go.
+    std::atomic<bool> held{ false };
+    rig.setOnProbe([&] {
+        if (clock.tickMs() - startTick < 3000)
+            return;
+        held = true;
+        while (!thread->threadShouldExit())
+            std::this_thread::yield();
+    });
     start(HidDeviceThread::updateMode);
-    runFor(3000);
+    ASSERT_TRUE(eventually([&] { return held.load(); }));
     EXPECT_TRUE(thread->isThreadRunning());
     EXPECT_EQ(progress.load(), -1);
 
     ASSERT_TRUE(thread->stopThread(5000));
+    rig.setOnProbe(nullptr);
     EXPECT_EQ(listener.finishReports(), std::vector<bool>{ false });
 }
 
