@@ -289,6 +289,12 @@ public:
     DWORD openerThread() const { return opener; }
     HANDLE systemHandle() const { return handle; }
 
+    int callsInProgress() const
+    {
+        std::lock_guard<std::mutex> l(lock);
+        return inUse;
+    }
+
     bool isOpen() const override
     {
         std::lock_guard<std::mutex> l(lock);
@@ -935,5 +941,11 @@ HANDLE systemHandleOf(const HidHandle& handle)
 {
     const auto* h = dynamic_cast<const WinHidHandle*>(&handle);
     return h != nullptr ? h->systemHandle() : INVALID_HANDLE_VALUE;
+}
+
+int callsInProgressOn(const HidHandle& handle)
+{
+    const auto* h = dynamic_cast<const WinHidHandle*>(&handle);
+    return h != nullptr ? h->callsInProgress() : 0;
 }
 } // namespace platform

@@ -18,4 +18,8 @@ std::wstring notificationWindowClassOf(const HidMonitor& monitor);
 /** The system's handle behind a handle of the Windows backend, for tests that
     play the system's part in a notification; INVALID_HANDLE_VALUE otherwise. */
 HANDLE systemHandleOf(const HidHandle& handle);
+
+/** How many calls are using a handle of the Windows backend just now (0 for
+    another backend's), for tests that close a handle under a waiting call. */
+int callsInProgressOn(const HidHandle& handle);
 } // namespace platform

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <thread>
 
 using namespace platform;
 
@@ -64,7 +65,7 @@ protected:
     void SetUp() override
     {
         if (!bus.available())
-            GTEST_SKIP() << "needs the emulated HID bus: runs under varnok-wine-hidbus (scripts/test.d/60-windows.sh)";
+            GTEST_SKIP() << "needs the emulated HID bus: runs under varnok-wine-hidbus";
     }
 
     /** Plugs in a radio-module-like device and waits until the system lists it. */
@@ -200,9 +201,10 @@ TEST_F(WindowsHidTest, AReadTimesOutIsStoppedOrEndsWithTheHandleAndNothingIsLost
     // Closed from another thread while it waits: the read ends with EBADF.
     HidIoResult pending;
     std::thread reader([&] { pending = handle->readReport(buffer, sizeof buffer, kWaitForever); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool waiting = wintest::waitFor([&] { return callsInProgressOn(*handle) == 1; });
     handle->close();
     reader.join();
+    EXPECT_TRUE(waiting) << "the read was never seen waiting";
     EXPECT_EQ(pending.status, HidIoStatus::failed);
     EXPECT_EQ(pending.error, EBADF);
     bus.remove(device);
