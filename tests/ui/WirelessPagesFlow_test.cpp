@@ -106,7 +106,8 @@ TEST_F (WirelessFlow, ASkyletAtOneFifteenIsUpdatedToOneSixteen)
     };
 
     click (version->getArrowButton());
-    ASSERT_TRUE (pagetest::pumpUntil ([] { return currentPageId() == PageIds::updatingRTXProduct; }));
+    ASSERT_TRUE (pagetest::pumpUntil ([] { return currentPageId() == PageIds::updatingRTXProduct; }))
+        << "on page " << currentPageId() << ", module " << (RTXDeviceManager::getInstance()->isConnected() ? "connected" : "gone");
     // Whether it spins until the first percentage is judged report by report
     // above: by now the first one may already have been shown.
 
