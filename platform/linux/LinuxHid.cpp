@@ -18,6 +18,7 @@
 // hidraw writes are synchronous in the kernel (an interrupt OUT transfer or
 // SET_REPORT, bounded there by 5 s): the write limit bounds the wait until the
 // node accepts the report, a stop event can end only that wait.
+#include "platform/CallGate.h"
 #include "platform/Hid.h"
 #include "platform/HidReportDescriptor.h"
 #include "platform/linux/PollWait.h"
@@ -301,29 +302,23 @@ public:
 
     const std::string& path() const override { return openedPath; }
 
-    bool isOpen() const override
-    {
-        std::lock_guard<std::mutex> l(lock);
-        return !closed;
-    }
+    bool isOpen() const override { return gate.isOpen(); }
 
     void close() override
     {
-        std::unique_lock<std::mutex> l(lock);
-        if (closed)
-            return;
-        closed = true;
-        wake.signal();
         // The descriptor is released only when nobody polls or reads it any
         // more, so that its number cannot be reused under a running call.
-        idle.wait(l, [this] { return inUse == 0; });
-        ::close(fd);
-        fd = -1;
+        gate.close([this] { wake.signal(); },
+                   [this]
+                   {
+                       ::close(fd);
+                       fd = -1;
+                   });
     }
 
     HidHandlePtr duplicate(int* error) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return fail(error, EBADF);
         const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -334,7 +329,7 @@ public:
 
     int getAttributes(HidAttributes& out) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return EBADF;
         Udev u;
@@ -346,7 +341,7 @@ public:
 
     int getCapabilities(HidCapabilities& out) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return EBADF;
         std::vector<std::uint8_t> descriptor;
@@ -364,7 +359,7 @@ public:
 
     int getIndexedString(std::uint8_t index, std::u16string& out) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return EBADF;
         const std::string node = usbDeviceNode();
@@ -393,7 +388,7 @@ public:
 
     int getInputBufferCount(std::uint32_t& out) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return EBADF;
         out = kHidrawQueuedReports;
@@ -402,14 +397,14 @@ public:
 
     int setInputBufferCount(std::uint32_t) override
     {
-        Use use(*this);
+        Use use(gate);
         return use ? ENOTSUP : EBADF;
     }
 
     HidIoResult writeReport(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
                             Event* const* stopEvents, int stopCount) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return failed(EBADF);
         if (report == nullptr || length == 0 || length > kMaxReportBytes || !stopsValid(stopEvents, stopCount))
@@ -441,7 +436,7 @@ public:
     HidIoResult readReport(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs,
                            Event* const* stopEvents, int stopCount) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return failed(EBADF);
         if (buffer == nullptr || capacity == 0 || !stopsValid(stopEvents, stopCount))
@@ -480,31 +475,7 @@ public:
     }
 
 private:
-    /** Marks a call that uses the descriptor; false once the handle is closed. */
-    class Use
-    {
-    public:
-        explicit Use(LinuxHidHandle& h) : handle(h)
-        {
-            std::lock_guard<std::mutex> l(handle.lock);
-            entered = !handle.closed;
-            if (entered)
-                ++handle.inUse;
-        }
-        ~Use()
-        {
-            if (!entered)
-                return;
-            std::lock_guard<std::mutex> l(handle.lock);
-            if (--handle.inUse == 0)
-                handle.idle.notify_all();
-        }
-        explicit operator bool() const { return entered; }
-
-    private:
-        LinuxHidHandle& handle;
-        bool entered = false;
-    };
+    using Use = CallGate::Use;
 
     static HidHandlePtr fail(int* error, int code)
     {
@@ -594,7 +565,7 @@ private:
         parent for devices that are not on USB. */
     int usbText(const char* attribute, const char* hidProperty, std::u16string& out)
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return EBADF;
         Udev u;
@@ -657,10 +628,7 @@ private:
         return 0;
     }
 
-    mutable std::mutex lock;
-    std::condition_variable idle;
-    int inUse = 0;
-    bool closed = false;
+    CallGate gate;
     int fd;
     const std::string openedPath;
     const bool unnumbered;

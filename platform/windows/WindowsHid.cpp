@@ -24,6 +24,7 @@
 // interface removed and closes the handles, letting the removal go ahead.
 #include "platform/windows/WindowsHid.h"
 
+#include "platform/CallGate.h"
 #include "platform/Hid.h"
 
 #include <dbt.h>
@@ -289,35 +290,26 @@ public:
     DWORD openerThread() const { return opener; }
     HANDLE systemHandle() const { return handle; }
 
-    int callsInProgress() const
-    {
-        std::lock_guard<std::mutex> l(lock);
-        return inUse;
-    }
+    int callsInProgress() const { return gate.callsInProgress(); }
 
-    bool isOpen() const override
-    {
-        std::lock_guard<std::mutex> l(lock);
-        return !closed;
-    }
+    bool isOpen() const override { return gate.isOpen(); }
 
     void close() override
     {
-        std::unique_lock<std::mutex> l(lock);
-        if (closed)
-            return;
-        closed = true;
-        wake.signal();
-        ::CancelIoEx(handle, nullptr);
         // The handle is closed only when no call uses it any more, so that
         // its value cannot be reused under a running call.
-        idle.wait(l, [this] { return inUse == 0; });
-        ::CloseHandle(handle);
+        gate.close(
+            [this]
+            {
+                wake.signal();
+                ::CancelIoEx(handle, nullptr);
+            },
+            [this] { ::CloseHandle(handle); });
     }
 
     HidHandlePtr duplicate(int* error) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return fail(error, EBADF);
         HANDLE copy = nullptr;
@@ -329,13 +321,13 @@ public:
 
     int getAttributes(HidAttributes& out) override
     {
-        Use use(*this);
+        Use use(gate);
         return use ? readAttributes(handle, out) : EBADF;
     }
 
     int getCapabilities(HidCapabilities& out) override
     {
-        Use use(*this);
+        Use use(gate);
         return use ? readCapabilities(handle, out) : EBADF;
     }
 
@@ -345,7 +337,7 @@ public:
 
     int getIndexedString(std::uint8_t index, std::u16string& out) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return EBADF;
         wchar_t buffer[kMaxStringBytes / sizeof(wchar_t) + 1] = {};
@@ -360,7 +352,7 @@ public:
 
     int getInputBufferCount(std::uint32_t& out) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return EBADF;
         ULONG count = 0;
@@ -372,7 +364,7 @@ public:
 
     int setInputBufferCount(std::uint32_t count) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return EBADF;
         return ::HidD_SetNumInputBuffers(handle, count) ? 0 : EINVAL;
@@ -381,7 +373,7 @@ public:
     HidIoResult writeReport(const std::uint8_t* report, std::size_t length, std::uint32_t timeoutMs,
                             Event* const* stopEvents, int stopCount) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return failed(EBADF);
         if (report == nullptr || length == 0 || length > kMaxReportBytes || !stopsValid(stopEvents, stopCount))
@@ -402,7 +394,7 @@ public:
     HidIoResult readReport(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs,
                            Event* const* stopEvents, int stopCount) override
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return failed(EBADF);
         if (buffer == nullptr || capacity == 0 || !stopsValid(stopEvents, stopCount))
@@ -425,37 +417,13 @@ public:
     }
 
 private:
-    /** Marks a call that uses the system's handle; false once closed. */
-    class Use
-    {
-    public:
-        explicit Use(WinHidHandle& h) : owner(h)
-        {
-            std::lock_guard<std::mutex> l(owner.lock);
-            entered = !owner.closed;
-            if (entered)
-                ++owner.inUse;
-        }
-        ~Use()
-        {
-            if (!entered)
-                return;
-            std::lock_guard<std::mutex> l(owner.lock);
-            if (--owner.inUse == 0)
-                owner.idle.notify_all();
-        }
-        explicit operator bool() const { return entered; }
-
-    private:
-        WinHidHandle& owner;
-        bool entered = false;
-    };
+    using Use = CallGate::Use;
 
     using StringQuery = BOOLEAN(__stdcall*)(HANDLE, PVOID, ULONG);
 
     int text(StringQuery query, std::u16string& out)
     {
-        Use use(*this);
+        Use use(gate);
         if (!use)
             return EBADF;
         wchar_t buffer[kMaxStringBytes / sizeof(wchar_t) + 1] = {};
@@ -537,10 +505,7 @@ private:
         return result;
     }
 
-    mutable std::mutex lock;
-    std::condition_variable idle;
-    int inUse = 0;
-    bool closed = false;
+    CallGate gate;
     const HANDLE handle;
     const std::string openedPath;
     const HidCapabilities caps;
