@@ -330,7 +330,7 @@ void VirtualRadioModule::onUpdateRequest(const std::uint8_t* m, std::size_t n)
     Transfer t;
     t.unitIndex = static_cast<std::size_t>(state - units.data());
     transfers.push_back(t);
-    if (transfers.size() == 1)
+    if (transfers.size() == 1 && !nextUpdateHeld)
         startNextUpdate();
 }
 
@@ -762,6 +762,24 @@ void VirtualRadioModule::finishTransfer(bool verified)
     // The unit restarts with its new build and is known to the module again.
     if (enabled && state.unit.present)
         notifyUnit(state, true);
+    if (holdingAfterUpdates && releasesAhead == 0)
+    {
+        nextUpdateHeld = true;
+        return;
+    }
+    if (holdingAfterUpdates)
+        --releasesAhead;
+    startNextUpdate();
+}
+
+void VirtualRadioModule::releaseNextUpdate()
+{
+    if (!nextUpdateHeld)
+    {
+        ++releasesAhead;
+        return;
+    }
+    nextUpdateHeld = false;
     startNextUpdate();
 }
 
@@ -777,6 +795,8 @@ void VirtualRadioModule::reset()
 void VirtualRadioModule::powerOff()
 {
     transfers.clear();
+    nextUpdateHeld = false;
+    releasesAhead = 0;
     outbox.clear();
     outstanding = Outgoing{ 0, {}, Ask::none, 0, {} };
     enabled = false;

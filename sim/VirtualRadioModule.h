@@ -125,6 +125,14 @@ public:
     /** Here is a mail the host sent. Answers, if any, go into the outbox. */
     void receiveFromHost(const std::uint8_t* mail, std::size_t length);
 
+    /** While held, a finished transfer is not followed by the next unit's:
+        that waits for releaseNextUpdate(). Lets a test act between the two. */
+    void holdAfterEachUpdate(bool hold) { holdingAfterUpdates = hold; }
+    /** Starts the update that waits behind a finished one; given before the
+        transfer has finished (the host may know its end first), lets the
+        next one follow it at once. */
+    void releaseNextUpdate();
+
     /** Hands the oldest mail of the outbox to the sender; false when it is empty. */
     bool sendNext();
 
@@ -216,6 +224,9 @@ private:
     bool featureSet = false;
     int enableRequests = 0;
     std::vector<Transfer> transfers;       // front is served; the rest wait
+    bool holdingAfterUpdates = false;
+    bool nextUpdateHeld = false;           // a transfer finished and the next waits for its release
+    int releasesAhead = 0;                 // releases given before the transfer they free had finished
     Outgoing outstanding{ 0, {}, Ask::none, 0, {} };
 
     int completions = 0;

@@ -98,6 +98,7 @@ VirtualSkylet::VirtualSkylet(const std::uint8_t* container, std::size_t size, co
       image(readFwuBank(container, size, o.acceptsHiBank)),
       module(makeUnits(image, o), o.faults)
 {
+    module.holdAfterEachUpdate(o.holdAfterEachUpdate);
 }
 
 void VirtualSkylet::setSender(Sender sender)
@@ -148,6 +149,13 @@ void VirtualSkylet::setUnitPresent(bool present)
 {
     const std::lock_guard<std::recursive_mutex> hold(lock);
     module.setUnitPresent(options.deviceNr, present);
+    sendPending();
+}
+
+void VirtualSkylet::releaseNextUpdate()
+{
+    const std::lock_guard<std::recursive_mutex> hold(lock);
+    module.releaseNextUpdate();
     sendPending();
 }
 

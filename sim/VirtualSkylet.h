@@ -51,6 +51,7 @@ public:
         std::uint16_t furtherUnits = 0;         // more units of the same kind, numbered after it
         bool foreignUnits = false;              // units of a kind no carried image is built for
         VirtualRadioModule::Faults faults;
+        bool holdAfterEachUpdate = false;       // the next unit's update waits for releaseNextUpdate()
     };
 
     using Sender = VirtualRadioModule::Sender;
@@ -69,6 +70,9 @@ public:
 
     /** The module misbehaves in these ways from now on (Faults{} to behave again). */
     void setFaults(const VirtualRadioModule::Faults& faults);
+
+    /** With holdAfterEachUpdate: the unit that waits behind a finished update is served now. */
+    void releaseNextUpdate();
 
     /** The module has been unplugged: it forgets its session with the host. */
     void powerOff();

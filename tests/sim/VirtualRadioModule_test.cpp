@@ -215,3 +215,36 @@ TEST(VirtualRadioModule, ListsEveryMisbehaviourOnceInOrder)
     }
     EXPECT_EQ(table.back().which, VirtualRadioModule::Misbehaviour::unitReportsUnknown) << "a new one must be listed";
 }
+
+TEST(VirtualRadioModule, HeldAfterAnUpdateServesTheNextUnitOnlyOnceReleased)
+{
+    // A release given before the first transfer ends (the host may know its
+    // end before the module says so) must not be lost.
+    for (const bool releasedAhead : { false, true })
+    {
+        SCOPED_TRACE(releasedAhead ? "released ahead" : "released after");
+        std::vector<uint8_t> image(0x1800, 0x5A);
+        auto second = oneUnit(image);
+        second.deviceNr = 2;
+        VirtualRadioModule module({ oneUnit(image), second });
+        module.holdAfterEachUpdate(true);
+        if (releasedAhead)
+            module.releaseNextUpdate();
+        HandHost host{ module, image };
+        runUpdate(host, module);
+        if (!releasedAhead)
+        {
+            EXPECT_EQ(module.completedUpdates(), 1) << "the second unit waits";
+            EXPECT_FALSE(module.holdsExpectedImage(2));
+            module.releaseNextUpdate();
+            module.run();
+        }
+        EXPECT_EQ(module.completedUpdates(), 2);
+        EXPECT_TRUE(module.holdsExpectedImage(2));
+        EXPECT_TRUE(module.errors().empty()) << module.errors().front();
+        module.releaseNextUpdate();  // nothing waits: no second start of anything
+        module.run();
+        EXPECT_EQ(module.completedUpdates(), 2);
+        EXPECT_TRUE(module.errors().empty()) << module.errors().front();
+    }
+}

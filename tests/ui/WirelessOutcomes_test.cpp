@@ -184,29 +184,40 @@ TEST_F (WirelessOutcome, ASilentUnitFailsAfterAMinuteWithoutProgressNotBefore)
     EXPECT_TRUE (applyQuitRule()) << "a unit given up for its silence does not hold the window";
 }
 
+std::string joined (const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const auto& line : lines)
+        all += (all.empty() ? "" : "; ") + line;
+    return all;
+}
+
 TEST_F (WirelessOutcome, TwoUnitsEndOnlyWhenBothHaveAndOneFailingFailsTheUpdate)
 {
     sim::VirtualSkylet::Options options;
     options.furtherUnits = 1;
     options.faults = VirtualRadioModule::faultsFor (VirtualRadioModule::Misbehaviour::unitLeavesMidUpdate);
     options.faults.faultyDeviceNr = 1;
-
-    // Checked as the first unit's completion is handled: the module serves
-    // the second unit only after it.
-    bool stayedAfterTheFirst = false, quitRefusedAfterTheFirst = false;
+    // The module serves the second unit only once the pages have handled
+    // the first unit's completion, and what they show then is checked.
+    options.holdAfterEachUpdate = true;
+    bool sawTheFirst = false, stayedAfterTheFirst = false, quitRefusedAfterTheFirst = false;
     recorder.after = [&]
     {
-        if (recorder.calls.back() != "complete" || stayedAfterTheFirst)
+        if (recorder.calls.back() != "complete" || sawTheFirst)
             return;
+        sawTheFirst = true;
         stayedAfterTheFirst = currentPageId() == PageIds::updatingRTXProduct;
         quitRefusedAfterTheFirst = ! applyQuitRule();
+        device.skylet->releaseNextUpdate();
     };
     startUpdate (options);
     ASSERT_FALSE (HasFatalFailure());
 
     // Two whole updates: twice what one may take on a loaded machine.
     ASSERT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct, 2 * testsupport::generousWaitMs))
-        << "on page " << currentPageId();
+        << "on page " << currentPageId() << (sawTheFirst ? ", the first unit's completion was heard" : "")
+        << ", calls: " << joined (recorder.calls) << ", module: " << joined (device.skylet->errors());
     recorder.after = nullptr;
 
     EXPECT_EQ (device.skylet->completedUpdates(), 1) << "the first unit was updated";
