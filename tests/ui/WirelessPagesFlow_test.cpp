@@ -107,7 +107,8 @@ TEST_F (WirelessFlow, ASkyletAtOneFifteenIsUpdatedToOneSixteen)
 
     click (version->getArrowButton());
     ASSERT_TRUE (pagetest::pumpUntil ([] { return currentPageId() == PageIds::updatingRTXProduct; }))
-        << "on page " << currentPageId() << ", module " << (RTXDeviceManager::getInstance()->isConnected() ? "connected" : "gone");
+        << "on page " << currentPageId() << ", module " << (RTXDeviceManager::getInstance()->isConnected() ? "connected" : "gone")
+        << ", calls: " << recorder.calls.size() << ", the trace ends:\n" << trace.tail();
     // Whether it spins until the first percentage is judged report by report
     // above: by now the first one may already have been shown.
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -119,6 +120,16 @@ public:
             if (line.find (text) != std::string::npos)
                 return true;
         return false;
+    }
+
+    /** The last lines caught, one per line: for the message of a failed wait. */
+    std::string tail (std::size_t count = 40) const
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        std::string text;
+        for (auto i = lines.size() - std::min (count, lines.size()); i < lines.size(); ++i)
+            text += lines[i] + (! lines[i].empty() && lines[i].back() == '\n' ? "" : "\n");
+        return text;
     }
 
 private:
