@@ -75,8 +75,13 @@ void sleepMs(std::uint32_t ms)
     }
     if (const auto factor = speedFactor.load(std::memory_order_acquire))
     {
+        // A system may end a sleep of microseconds early (Windows rounds it
+        // down to none): sleep until the sped-up clock has moved on as far.
         const auto micros = std::max<std::int64_t>(1, static_cast<std::int64_t>(ms) * 1000 / factor);
-        std::this_thread::sleep_for(std::chrono::microseconds(micros));
+        const auto until = spedUpMicros(factor) + static_cast<std::int64_t>(ms) * 1000;
+        do
+            std::this_thread::sleep_for(std::chrono::microseconds(micros));
+        while (spedUpMicros(factor) < until);
         return;
     }
     systemSleepMs(ms);
