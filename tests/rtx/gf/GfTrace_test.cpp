@@ -308,8 +308,9 @@ protected:
 
 TEST_F(GfTraceFileTest, FileNamesAreInTheChosenFolder)
 {
-    EXPECT_EQ(std::string(GfTraceCurrentFilePath()), current().string());
-    EXPECT_EQ(std::string(GfTracePreviousFilePath()), previous().string());
+    // Compared as paths: Windows takes either separator.
+    EXPECT_EQ(std::filesystem::path(GfTraceCurrentFilePath()), current());
+    EXPECT_EQ(std::filesystem::path(GfTracePreviousFilePath()), previous());
 }
 
 TEST_F(GfTraceFileTest, FirstLineWritesTheHeaderAndShutdownTheClosingLines)
@@ -367,7 +368,7 @@ TEST_F(GfTraceFileTest, RotationReplacesTheEarlierPreviousFile)
 
 TEST_F(GfTraceFileTest, ExistingFileBelowTheLimitIsAppendedWithANewHeader)
 {
-    std::ofstream(current()) << "earlier run\n";
+    std::ofstream(current(), std::ios::binary) << "earlier run\n";
     GfTraceDebug("again");
     GfTraceClose();
     EXPECT_EQ(readFile(current()), "earlier run\n" + kHeader + "<pre>00:00:00:000: again</pre>\n" + kClosing);

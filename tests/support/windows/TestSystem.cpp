@@ -31,19 +31,34 @@ std::wstring wide(const char* text)
 
 void setEnvironment(const char* name, const char* value)
 {
-    // Both the system's block (GetTempPath, child processes) and the C
-    // library's copy (getenv).
-    ::SetEnvironmentVariableW(wide(name).c_str(), value != nullptr ? wide(value).c_str() : nullptr);
-    ::_putenv_s(name, value != nullptr ? value : "");
+    // The C library's copy (getenv) first, then the system's block
+    // (GetTempPath, child processes) last: the C library writes its own
+    // narrow copy through to the system in the ANSI code page, which would
+    // spoil a value that is not ASCII.
+    const std::wstring wideName = wide(name);
+    const std::wstring wideValue = value != nullptr ? wide(value) : std::wstring();
+    ::_wputenv_s(wideName.c_str(), wideValue.c_str());
+    ::SetEnvironmentVariableW(wideName.c_str(), value != nullptr ? wideValue.c_str() : nullptr);
 }
 
 bool getEnvironment(const char* name, std::string& value)
 {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0')
+    const std::wstring wideName = wide(name);
+    const DWORD n = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (n <= 1)
         return false;
-    value = v;
-    return true;
+    std::wstring text(n, L'\0');
+    const DWORD got = ::GetEnvironmentVariableW(wideName.c_str(), text.data(), n);
+    if (got == 0 || got >= n)
+        return false;
+    text.resize(got);
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                            nullptr, nullptr);
+    value.assign(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), value.data(), bytes, nullptr,
+                              nullptr);
+    return bytes > 0;
 }
 
 ScopedTempDirectory::ScopedTempDirectory(const std::string& folder) : name(kTempVariable)
