@@ -6,7 +6,9 @@
 
 #include <bcrypt.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform
@@ -43,6 +45,34 @@ std::string randomSuffix()
     return suffix;
 }
 
+/** The names and attributes of what a folder holds, "." and ".." left out,
+    read through an open handle of the folder. */
+std::vector<std::pair<std::wstring, DWORD>> folderEntries(HANDLE folder)
+{
+    std::vector<std::pair<std::wstring, DWORD>> entries;
+    alignas(LARGE_INTEGER) unsigned char buffer[16 * 1024];
+    while (::GetFileInformationByHandleEx(folder, FileIdBothDirectoryInfo, buffer, sizeof buffer))
+    {
+        std::size_t offset = 0;
+        for (;;)
+        {
+            constexpr std::size_t fixed = offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
+            if (offset + fixed > sizeof buffer)
+                break;
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + offset);
+            if (entry->FileNameLength > sizeof buffer - offset - fixed)
+                break;
+            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(WCHAR));
+            if (name != L"." && name != L"..")
+                entries.emplace_back(name, entry->FileAttributes);
+            if (entry->NextEntryOffset == 0)
+                break;
+            offset += entry->NextEntryOffset;
+        }
+    }
+    return entries;
+}
+
 /** A folder we may empty and remove: a real folder, ours, closed to others. */
 bool isOurPrivateFolder(HANDLE folder) { return isPlainFolder(folder) && isPrivateObject(folder); }
 
@@ -62,24 +92,19 @@ bool removeCheckedFolder(const std::wstring& path)
         ::CloseHandle(folder);
         return false;
     }
-    WIN32_FIND_DATAW entry{};
-    HANDLE listing = ::FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                        nullptr, 0);
-    if (listing != INVALID_HANDLE_VALUE)
+    // Listed through the handle that was checked: a second open of the
+    // folder would not be given it while this handle may delete it (Wine
+    // refuses it as a sharing violation), and would name a path again.
+    for (const auto& [name, attributes] : folderEntries(folder))
     {
-        do
-        {
-            // Folders inside refuse and stay; a link is removed, never followed.
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-                continue;
-            const std::wstring item = path + L"\\" + entry.cFileName;
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                ::RemoveDirectoryW(item.c_str());  // a directory junction: the link goes, not its target
-            else
-                ::DeleteFileW(item.c_str());
-        } while (::FindNextFileW(listing, &entry));
-        ::FindClose(listing);
+        // Folders inside refuse and stay; a link is removed, never followed.
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            continue;
+        const std::wstring item = path + L"\\" + name;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            ::RemoveDirectoryW(item.c_str());  // a directory junction: the link goes, not its target
+        else
+            ::DeleteFileW(item.c_str());
     }
     FILE_DISPOSITION_INFO dispose{ TRUE };
     const bool marked = ::SetFileInformationByHandle(folder, FileDispositionInfo, &dispose, sizeof dispose) != FALSE;
