@@ -41,6 +41,16 @@ bool isPrivateFolder(const std::string& path);
 /** Makes a folder that isPrivateFolder() accepts. */
 bool makePrivateFolder(const std::string& path);
 
+/** Whether this system keeps a folder's access rights as they were set, so
+    that privacy can be checked at all. Wine (8.0 as Debian builds it) keeps
+    no access lists: it turns them into mode bits and back, adding the
+    system account and losing entries for anyone else. */
+bool systemKeepsAccessLists();
+
+/** The reason given where a test needs access rights kept. */
+inline constexpr const char* kNoAccessLists =
+    "this system keeps no access lists (Wine): who else may enter a folder cannot be checked here";
+
 /** This process's id. */
 unsigned currentProcessId();
 

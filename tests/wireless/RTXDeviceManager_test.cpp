@@ -302,7 +302,8 @@ TEST (RTXDeviceManagerFiles, BothImagesExistWhileTheManagerLivesAndGoWithIt)
         folder = manager.getImageDirectory();
         ASSERT_FALSE (folder.empty());
         EXPECT_EQ (fs::path (folder).parent_path(), temp.dir);
-        EXPECT_TRUE (testsupport::isPrivateFolder (folder));
+        if (testsupport::systemKeepsAccessLists())  // not under Wine
+            EXPECT_TRUE (testsupport::isPrivateFolder (folder));
         EXPECT_EQ (fs::path (a.getParentDirectory().getFullPathName().toStdString()), fs::path (folder));
         EXPECT_TRUE (a.hasFileExtension (".fwu"));
         EXPECT_TRUE (b.hasFileExtension (".fwu"));

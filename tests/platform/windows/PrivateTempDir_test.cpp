@@ -72,11 +72,13 @@ TEST_F(PrivateTempDirTest, NewFoldersAreFreshPrivateAndNamedForTheirProcess)
     const std::string expectedStart = "varnok-test-" + std::to_string(testsupport::currentProcessId()) + "-";
     EXPECT_EQ(fs::path(a).filename().string().rfind(expectedStart, 0), 0u) << a;
     EXPECT_EQ(fs::path(a).filename().string().size(), expectedStart.size() + 6);
-    EXPECT_TRUE(testsupport::isPrivateFolder(a)) << wintest::accessListOf(a);
-
     EXPECT_EQ(platform::createPrivateTempDirectory(""), "");
     EXPECT_EQ(platform::createPrivateTempDirectory("a/b"), "");
     EXPECT_EQ(platform::createPrivateTempDirectory("a\\b"), "");
+
+    if (!testsupport::systemKeepsAccessLists())
+        GTEST_SKIP() << testsupport::kNoAccessLists;
+    EXPECT_TRUE(testsupport::isPrivateFolder(a)) << wintest::accessListOf(a);
 }
 
 TEST_F(PrivateTempDirTest, FoldersCanBeMadeUnderANonAsciiPath)
@@ -106,24 +108,28 @@ TEST_F(PrivateTempDirTest, RemovingTakesTheFilesInsideAndTheFolderButFollowsNoRe
     EXPECT_TRUE(platform::removePrivateTempDirectory(made));
     EXPECT_FALSE(fs::exists(made));
     EXPECT_TRUE(fs::exists(outside / "keep.fwu"));
+    EXPECT_TRUE(platform::removePrivateTempDirectory((root / "never-made").string()));
+    EXPECT_FALSE(platform::removePrivateTempDirectory("relative"));
 
     // A folder open to others is not one of ours.
+    if (!testsupport::systemKeepsAccessLists())
+        GTEST_SKIP() << testsupport::kNoAccessLists;
     const fs::path open = makeFolder(root / "open", true);
     EXPECT_FALSE(platform::removePrivateTempDirectory(open.string()));
     EXPECT_TRUE(fs::exists(open / "image.fwu"));
 
-    EXPECT_TRUE(platform::removePrivateTempDirectory((root / "never-made").string()));
-    EXPECT_FALSE(platform::removePrivateTempDirectory("relative"));
-
     // A link in place of the folder is not followed into its target.
     if (!linked || !wintest::makeFolderLink(outside, root / "varnok-test-1-Zz9Zz9"))
-        GTEST_SKIP() << "this user may not make links here";
+        GTEST_SKIP() << "no links here: this user may not make them, or the system does not keep them (Wine)";
     EXPECT_FALSE(platform::removePrivateTempDirectory((root / "varnok-test-1-Zz9Zz9").string()));
     EXPECT_TRUE(fs::exists(outside / "keep.fwu"));
 }
 
 TEST_F(PrivateTempDirTest, OnlyFoldersOfEndedProcessesOfThisUserAndPrefixAreStale)
 {
+    // One of the folders is told from ours by its access list alone.
+    if (!testsupport::systemKeepsAccessLists())
+        GTEST_SKIP() << testsupport::kNoAccessLists;
     const unsigned gone = testsupport::endedProcessId();
     ASSERT_NE(gone, 0u);
     const unsigned running = wintest::anotherRunningProcessId();

@@ -55,15 +55,22 @@ TEST_F(UserDirsTest, StateFolderIsMadePrivateUnderLocalAppData)
     ASSERT_TRUE(testsupport::getEnvironment("LOCALAPPDATA", local));
     EXPECT_EQ(fs::path(state), fs::path(local) / name);
     EXPECT_EQ(state.find('\\'), std::string::npos) << state;
-    EXPECT_TRUE(testsupport::isPrivateFolder(state)) << wintest::accessListOf(state);
     EXPECT_EQ(platform::privateStateDirectory(name.c_str()), state);  // found again, still private
-    fs::remove(state);
-
     EXPECT_EQ(platform::privateStateDirectory("a\\b"), "");
+
+    const bool keptRights = testsupport::systemKeepsAccessLists();
+    const bool isPrivate = testsupport::isPrivateFolder(state);
+    const std::string rights = wintest::accessListOf(state);
+    fs::remove(state);
+    if (!keptRights)
+        GTEST_SKIP() << testsupport::kNoAccessLists;
+    EXPECT_TRUE(isPrivate) << rights;
 }
 
 TEST_F(UserDirsTest, FolderThatOthersMayWriteOrALinkIsRefused)
 {
+    if (!testsupport::systemKeepsAccessLists())
+        GTEST_SKIP() << testsupport::kNoAccessLists;
     EXPECT_TRUE(platform::ensurePrivateDirectory(folder.string()));
     EXPECT_TRUE(platform::ensurePrivateDirectory((root / "made" / "below").string()));
     EXPECT_TRUE(testsupport::isPrivateFolder((root / "made" / "below").string()));
@@ -74,7 +81,7 @@ TEST_F(UserDirsTest, FolderThatOthersMayWriteOrALinkIsRefused)
 
     EXPECT_FALSE(platform::ensurePrivateDirectory("relative\\folder"));
     if (!wintest::makeFolderLink(folder, root / "link"))
-        GTEST_SKIP() << "this user may not make links here";
+        GTEST_SKIP() << "no links here: this user may not make them, or the system does not keep them (Wine)";
     EXPECT_FALSE(platform::ensurePrivateDirectory((root / "link").string()));
 }
 
@@ -115,7 +122,7 @@ TEST_F(UserDirsTest, PrivateFileOperationsNeverFollowALink)
     const fs::path victim = root / "victim";
     std::ofstream(victim) << "keep";
     if (!wintest::makeFileLink(victim, folder / "log"))
-        GTEST_SKIP() << "this user may not make links here";
+        GTEST_SKIP() << "no links here: this user may not make them, or the system does not keep them (Wine)";
     EXPECT_EQ(platform::openPrivateFile(folder.string(), "log"), nullptr);
     EXPECT_EQ(readFile(victim), "keep");
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace wintest
@@ -78,8 +79,39 @@ std::string accessListOf(const std::string& path)
     return out;
 }
 
+namespace
+{
+/** Whether a link made here is then seen as one: a reparse point. */
+bool systemKeepsLinks()
+{
+    static const bool kept = [] {
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+        if (n == 0 || n > MAX_PATH)
+            return false;
+        const std::wstring base = std::wstring(temp) + L"varnok-link-probe-" + std::to_wstring(::GetCurrentProcessId());
+        const std::wstring target = base + L"-target", link = base + L"-link";
+        if (!::CreateDirectoryW(target.c_str(), nullptr))
+            return false;
+        bool seen = false;
+        if (::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        {
+            const DWORD attributes = ::GetFileAttributesW(link.c_str());
+            seen = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            ::RemoveDirectoryW(link.c_str());
+        }
+        ::RemoveDirectoryW(target.c_str());
+        return seen;
+    }();
+    return kept;
+}
+} // namespace
+
 bool makeFileLink(const std::filesystem::path& target, const std::filesystem::path& link)
 {
+    if (!systemKeepsLinks())
+        return false;
     return ::CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(),
                                  SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
            != 0;
@@ -87,6 +119,8 @@ bool makeFileLink(const std::filesystem::path& target, const std::filesystem::pa
 
 bool makeFolderLink(const std::filesystem::path& target, const std::filesystem::path& link)
 {
+    if (!systemKeepsLinks())
+        return false;
     return ::CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(),
                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
            != 0;

@@ -17,7 +17,8 @@ bool makeFolderOpenToEverybody(const std::string& path);
 std::string accessListOf(const std::string& path);
 
 /** A symbolic link to a file (to a folder); false when this user may not
-    make links here. */
+    make links here, or when the system does not keep them as links (Wine
+    8.0 makes them, but then reports neither the link nor a reparse point). */
 bool makeFileLink(const std::filesystem::path& target, const std::filesystem::path& link);
 bool makeFolderLink(const std::filesystem::path& target, const std::filesystem::path& link);
 

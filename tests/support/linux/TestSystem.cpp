@@ -49,6 +49,8 @@ bool isPrivateFolder(const std::string& path)
 
 bool makePrivateFolder(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }
 
+bool systemKeepsAccessLists() { return true; }  // mode bits are always kept
+
 unsigned currentProcessId() { return static_cast<unsigned>(::getpid()); }
 
 unsigned endedProcessId()

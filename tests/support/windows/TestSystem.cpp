@@ -9,6 +9,7 @@
 #include <sddl.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace testsupport
@@ -128,6 +129,26 @@ bool isPrivateFolder(const std::string& path)
     ::CloseHandle(folder);
     const std::wstring user = userSidText();
     return !user.empty() && text == L"O:" + user + L"D:P(A;OICI;FA;;;" + user + L")";
+}
+
+bool systemKeepsAccessLists()
+{
+    static const bool kept = [] {
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+        if (n == 0 || n > MAX_PATH)
+            return false;
+        const std::wstring probe = std::wstring(temp) + L"varnok-acl-probe-" + std::to_wstring(::GetCurrentProcessId());
+        const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, probe.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string path(static_cast<std::size_t>(bytes > 0 ? bytes : 1), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, probe.c_str(), -1, path.data(), bytes, nullptr, nullptr);
+        path.resize(path.size() - 1);
+        const bool made = makePrivateFolder(path);
+        const bool same = made && isPrivateFolder(path);
+        ::RemoveDirectoryW(probe.c_str());
+        return same;
+    }();
+    return kept;
 }
 
 bool makePrivateFolder(const std::string& path)
