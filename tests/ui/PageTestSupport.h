@@ -47,7 +47,10 @@ using testsupport::pumpUntil;
 
 inline bool slidesFinish()
 {
-    return pumpUntil ([] { return ! PageManager::getInstance()->isSliding(); });
+    // The pages that slid out are deleted once the animator's change message
+    // has come round, a little after the slides themselves have ended.
+    return pumpUntil ([] { return ! PageManager::getInstance()->isSliding()
+                                  && PageManager::getInstance()->getPreviousPages().isEmpty(); });
 }
 
 /** Saves an image for a person to look at. */

@@ -100,7 +100,10 @@ TEST_F (UpdateThroughLink, TheImagesAreFoundUnderATemporaryPathWithNonAsciiChara
     ASSERT_TRUE (connect());
     manager->startUpdate();
     ASSERT_TRUE (pumpUntil ([&] { return recorder.has ("complete"); }, 60000));
-    EXPECT_TRUE (trace.contains ("FWU:   Found: " + manager->getImageFileA().getFullPathName().toStdString()));
+    // The engine names what it found as it searched: in the folder's own
+    // spelling, with forward slashes on every system.
+    EXPECT_TRUE (trace.contains ("FWU:   Found: " + manager->getImageDirectory() + "/"
+                                 + manager->getImageFileA().getFileName().toStdString()));
     EXPECT_TRUE (skylet->errors().empty()) << skylet->errors().front();
     EXPECT_TRUE (skylet->holdsExpectedImage());
 }

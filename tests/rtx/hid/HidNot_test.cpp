@@ -112,14 +112,21 @@ protected:
 
     static bool waitForEvent(std::uint32_t event, std::size_t count = 1)
     {
+        return waitFor([&] { return countOf(event) >= count; });
+    }
+
+    /** Whether the condition comes true within a few seconds. */
+    template <typename Condition>
+    static bool waitFor(Condition condition)
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < end)
         {
-            if (countOf(event) >= count)
+            if (condition())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return false;
+        return condition();
     }
 };
 } // namespace
@@ -189,7 +196,8 @@ TEST_F(DetectionTest, APluggedInterfaceIsReportedOnceAndItsRemovalWhileItsHandle
     EXPECT_EQ(reports[2].event, DEVICE_EVENT_REMOVED);
     EXPECT_EQ(reports[2].path, path);
     EXPECT_TRUE(reports[2].handle) << "the handle is still open while the removal is reported";
-    EXPECT_FALSE(reports[2].entryHandle->isOpen()) << "and closed right after";
+    // Closed on the watching thread once the report has been made: waited for.
+    EXPECT_TRUE(waitFor([&] { return !reports[2].entryHandle->isOpen(); })) << "and closed right after";
 }
 
 TEST_F(DetectionTest, StoppingReportsEveryPresentInterfaceOnTheStoppingThreadBeforeReturning)
