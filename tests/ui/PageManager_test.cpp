@@ -43,13 +43,15 @@ struct Track
     int minX, maxX;
 };
 
-/** Runs the slides to their end, looking at the tracked pages on the way. */
+/** Runs the slides to their end, looking at the tracked pages on the way,
+    until the pages that slid out have been deleted as well (once the
+    animator's change message has come round, a little after the end). */
 void runSlides (std::initializer_list<Track*> tracks)
 {
     EXPECT_TRUE (pumpUntil ([&] {
         for (auto* t : tracks)
             t->look();
-        return ! pages().isSliding();
+        return ! pages().isSliding() && pages().getPreviousPages().isEmpty();
     }));
 }
 } // namespace
