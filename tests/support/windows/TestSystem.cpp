@@ -28,6 +28,16 @@ std::wstring wide(const char* text)
     out.resize(out.size() - 1);
     return out;
 }
+
+std::string narrow(const std::wstring& text)
+{
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                        nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
 } // namespace
 
 void setEnvironment(const char* name, const char* value)
@@ -53,13 +63,8 @@ bool getEnvironment(const char* name, std::string& value)
     if (got == 0 || got >= n)
         return false;
     text.resize(got);
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                            nullptr, nullptr);
-    value.assign(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), value.data(), bytes, nullptr,
-                              nullptr);
-    return bytes > 0;
+    value = narrow(text);
+    return !value.empty();
 }
 
 ScopedTempDirectory::ScopedTempDirectory(const std::string& folder) : name(kTempVariable)
@@ -139,10 +144,7 @@ bool systemKeepsAccessLists()
         if (n == 0 || n > MAX_PATH)
             return false;
         const std::wstring probe = std::wstring(temp) + L"varnok-acl-probe-" + std::to_wstring(::GetCurrentProcessId());
-        const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, probe.c_str(), -1, nullptr, 0, nullptr, nullptr);
-        std::string path(static_cast<std::size_t>(bytes > 0 ? bytes : 1), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, probe.c_str(), -1, path.data(), bytes, nullptr, nullptr);
-        path.resize(path.size() - 1);
+        const std::string path = narrow(probe);
         const bool made = makePrivateFolder(path);
         const bool same = made && isPrivateFolder(path);
         ::RemoveDirectoryW(probe.c_str());
