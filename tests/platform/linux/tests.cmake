@@ -7,7 +7,7 @@ file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/tmp")
 target_compile_definitions(${VARNOK_TEST_TARGET} PRIVATE VARNOK_TEST_TMPDIR="${CMAKE_BINARY_DIR}/tmp")
 
 # The emulated bus under Wine: the Windows backend's tests run inside it
-# (scripts/test.d/60-windows.sh), reaching these devices through Wine's HID bus.
+# (scripts/test.d/70-windows.sh), reaching these devices through Wine's HID bus.
 add_executable(varnok_wine_hidbus "${CMAKE_CURRENT_LIST_DIR}/winehidbus/WineHidBus.cpp"
                                   "${CMAKE_CURRENT_LIST_DIR}/EmulatedHid.cpp")
 set_target_properties(varnok_wine_hidbus PROPERTIES OUTPUT_NAME varnok-wine-hidbus)

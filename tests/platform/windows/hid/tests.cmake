@@ -1,7 +1,7 @@
 # The Windows backend against USB HID devices emulated on the Linux machine
 # that runs Wine: each test process runs inside varnok-wine-hidbus (a program
 # of the Linux build), which gives it a private emulated bus and a Wine server
-# started inside it. The stage script (scripts/test.d/60-windows.sh) passes
+# started inside it. The stage script (scripts/test.d/70-windows.sh) passes
 # the program as VARNOK_WINE_HIDBUS and a Wine prefix of these tests' own.
 target_sources(${VARNOK_TEST_TARGET} PRIVATE "${PROJECT_SOURCE_DIR}/tests/platform/windows/WindowsTestSupport.cpp")
 set(VARNOK_WINE_HIDBUS "" CACHE FILEPATH "varnok-wine-hidbus of a Linux build of the tests")

@@ -1,0 +1,84 @@
+# Sourced by scripts/test.sh. The Windows program: cross-builds the program
+# and every test program with MinGW-w64 (debug configuration; the JUCE
+# modules once, lightly optimised) and runs the tests under Wine on a virtual
+# display with a window manager. Tests of the Linux backend are not built
+# for Windows; the Windows backend's own tests run in a second pass, each in
+# a private emulated USB HID bus that Wine's HID bus reads (they need the
+# Linux build's varnok-wine-hidbus). Times of each step are printed.
+# shellcheck source=scripts/windows-env.sh
+source scripts/windows-env.sh
+win_stage_start=$SECONDS
+win_step() { printf 'windows: %s (%d s into the stage)\n' "$*" $(( SECONDS - win_stage_start )); }
+
+win_step "prerequisites"
+windows_prerequisites
+cmake --build build/debug --target varnok_wine_hidbus
+wine_hidbus="$root/build/debug/tests/varnok-wine-hidbus"
+
+wine_bin="/usr/lib/wine/wine64"
+wineserver_bin="/usr/lib/wine/wineserver"
+export WINEDEBUG="-all" WINEDLLOVERRIDES="mscoree,mshtml=" TZ=UTC
+export VARNOK_WINESERVER="$wineserver_bin"
+win_xvfb_pid="" win_wm_pid=""
+win_cleanup() {
+    for prefix in "$root/build/wine/tests" "$root/build/wine/hid"; do
+        [ -d "$prefix" ] && WINEPREFIX="$prefix" "$wineserver_bin" -k 2>/dev/null || true
+    done
+    for pid in $win_wm_pid $win_xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+}
+trap win_cleanup EXIT
+
+# A display and a window manager: JUCE's message loop needs one under Wine,
+# and the window tests want the native frame.
+win_display=":$(( 100 + RANDOM % 300 ))"
+Xvfb "$win_display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+win_xvfb_pid=$!
+for _ in $(seq 50); do DISPLAY="$win_display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+export DISPLAY="$win_display"
+openbox >/dev/null 2>&1 &
+win_wm_pid=$!
+
+# wine_prefix DIR: a private prefix, made once; its server started to stay,
+# with standard input and output closed, or ctest waits on the pipes that
+# Wine's service processes inherit.
+wine_prefix() {
+    export WINEPREFIX="$1"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        "$wine_bin" wineboot -i </dev/null >/dev/null 2>&1
+        # Without SDL, Wine 8.0 starts its udev HID bus only when told not to wait for SDL.
+        "$wine_bin" reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v "Enable SDL" /t REG_DWORD /d 0 /f \
+            </dev/null >/dev/null 2>&1
+        "$wineserver_bin" -w
+    fi
+}
+
+win_step "Wine prefix for the tests"
+wine_prefix "$root/build/wine/tests"
+"$wineserver_bin" -k 2>/dev/null || true
+"$wineserver_bin" -w
+"$wineserver_bin" -p
+"$wine_bin" wineboot </dev/null >/dev/null 2>&1
+
+win_step "cross build of the program and the tests"
+windows_configure build/windows-tests -DCMAKE_BUILD_TYPE=Debug -DVARNOK_BUILD_TESTS=ON \
+    -DVARNOK_WINE_HIDBUS="$wine_hidbus"
+cmake --build build/windows-tests
+
+win_step "tests under Wine"
+ctest --test-dir build/windows-tests -j "$jobs" -LE 'platform/windows/hid' 2>&1 | tee build/windows-ctest.log
+[ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+"$wineserver_bin" -k 2>/dev/null || true
+
+win_step "the Windows backend against emulated devices through Wine's HID bus"
+wine_prefix "$root/build/wine/hid"
+ctest --test-dir build/windows-tests -L 'platform/windows/hid' 2>&1 | tee build/windows-hid-ctest.log
+[ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+# Skipped there means the bus never came: a failure of this stage.
+if grep -q "Skipped" build/windows-hid-ctest.log; then
+    echo "windows: the HID tests skipped themselves: no emulated bus" >&2
+    exit 1
+fi
+win_step "done"
+trap - EXIT
+win_cleanup
