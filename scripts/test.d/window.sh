@@ -12,6 +12,10 @@
 # the start (or once the window shows, on a machine too busy for that) the
 # window must be 660 x 440 inside the manager's frame, centred on the screen,
 # with the home page drawn: its gold bar and white background.
+#
+# Last the Windows program (the Windows stage's cross build) under Wine,
+# twice, with the same checks: its title, 660 x 440 content, centred, and
+# the home page drawn.
 window_test="build/debug/tests/test_app"
 window_app="build/debug/varnok-firmware-updater"
 for window_file in "$window_test" "$window_app"; do
@@ -113,9 +117,11 @@ window_colour_near() {  # window_colour_near HEX WANTED_HEX
     done
 }
 
-window_app_run() {  # window_app_run RUN WINDOW_MANAGER
+window_app_run() {  # window_app_run RUN WINDOW_MANAGER [PROGRAM [ARGS...]]
     local run=$1 wm=$2 shot="$window_shots/$1-$2.png" found="" started begun
     local id w h x y frame pixels i px py
+    shift 2
+    [ $# -gt 0 ] || set -- "$window_app"
     begun=$(date +%s%N)
     window_start_x || return 1
     window_start_wm "$wm"
@@ -124,7 +130,7 @@ window_app_run() {  # window_app_run RUN WINDOW_MANAGER
     sleep 1
 
     started=$(date +%s%N)
-    DISPLAY="$window_display" "$window_app" >"$window_shots/$run-$wm.log" 2>&1 &
+    DISPLAY="$window_display" "$@" >"$window_shots/$run-$wm.log" 2>&1 &
     window_app_pid=$!
     sleep 3
     # A machine too busy to show the window in three seconds is given more
@@ -207,6 +213,39 @@ for window_run in $(seq 1 "$window_runs"); do
     [ $(( window_run % 4 )) -eq 0 ] && window_wm=fluxbox
     window_app_run "$window_run" "$window_wm" || window_failures=$(( window_failures + 1 ))
 done
+
+# The Windows program under Wine, the same checks: Wine's window is the
+# program's client area, framed by the window manager. Its prefix and server
+# are the Windows stage's (a server of its own, ended with the run, so that
+# Wine's desktop process talks to this run's X server and no other).
+window_wine_exe="build/windows-tests/VarnokFirmwareUpdater.exe"
+if [ -f "$window_wine_exe" ]; then
+    echo "the Windows program under Wine:"
+    window_wine_prefix="$root/build/wine/window"
+    window_wine() {
+        WINEPREFIX="$window_wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "$@"
+    }
+    if [ ! -f "$window_wine_prefix/system.reg" ]; then
+        mkdir -p "$window_wine_prefix"
+        window_wine /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
+        window_wine /usr/lib/wine/wineserver -w
+    fi
+    for window_run in 1 2; do
+        window_wine /usr/lib/wine/wineserver -k 2>/dev/null || true
+        window_wine /usr/lib/wine/wineserver -w
+        window_wine_ok=0
+        window_app_run "wine-$window_run" openbox \
+            env WINEPREFIX="$window_wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+            /usr/lib/wine/wine64 "$window_wine_exe" || window_wine_ok=1
+        window_wine /usr/lib/wine/wineserver -k 2>/dev/null || true
+        window_wine /usr/lib/wine/wineserver -w
+        window_runs=$(( window_runs + 1 )) window_failures=$(( window_failures + window_wine_ok ))
+    done
+else
+    echo "window stage: $window_wine_exe is missing (the Windows stage builds it)" >&2
+    window_failures=$(( window_failures + 1 ))
+fi
+
 trap - EXIT
 if [ "$window_failures" -ne 0 ]; then
     echo "the window was wrong in $window_failures of $window_runs fresh starts" \
