@@ -2,7 +2,9 @@
 # shares. Expects $root.
 # shellcheck shell=bash
 win_deps="$root/build/windows-deps"
-win_host="$root/build/windows-host"
+# The generators come from a native build: the caller's, when it has one
+# (the test command's debug build), else one made here for them alone.
+win_host="${win_host:-$root/build/windows-host}"
 win_toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 win_juce_dir=$(dirname "$(ls /usr/lib/*/cmake/JUCE-*/JUCEConfig.cmake | head -n 1)")
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1

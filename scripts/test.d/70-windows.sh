@@ -5,6 +5,9 @@
 # for Windows; the Windows backend's own tests run in a second pass, each in
 # a private emulated USB HID bus that Wine's HID bus reads (they need the
 # Linux build's varnok-wine-hidbus). Times of each step are printed.
+# The generators and varnok-wine-hidbus come from the main debug build: no
+# second native build, and no second compile of JUCE for it.
+win_host="$root/build/debug"
 # shellcheck source=scripts/windows-env.sh
 source scripts/windows-env.sh
 win_stage_start=$SECONDS
