@@ -20,6 +20,8 @@ wine_hidbus="$root/build/debug/tests/varnok-wine-hidbus"
 
 wine_bin="/usr/lib/wine/wine64"
 wineserver_bin="/usr/lib/wine/wineserver"
+# What this stage exports is put back at its end, for the stages after it.
+win_saved_env=$(export -p | grep -E '^declare -x (DISPLAY|WINE[A-Z]*|TZ|VARNOK_WINESERVER)=' || true)
 export WINEDEBUG="-all" WINEDLLOVERRIDES="mscoree,mshtml=" TZ=UTC
 export VARNOK_WINESERVER="$wineserver_bin"
 win_xvfb_pid="" win_wm_pid=""
@@ -33,11 +35,17 @@ trap win_cleanup EXIT
 
 # A display and a window manager: JUCE's message loop needs one under Wine,
 # and the window tests want the native frame.
-win_display=":$(( 100 + RANDOM % 300 ))"
-Xvfb "$win_display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# The X server picks a display number nobody else uses.
+win_display_file="$TMPDIR/windows-display-number"
+rm -f "$win_display_file"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$win_display_file" >/dev/null 2>&1 &
 win_xvfb_pid=$!
-for _ in $(seq 50); do DISPLAY="$win_display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY="$win_display"
+for _ in $(seq 200); do [ -s "$win_display_file" ] && break; sleep 0.1; done
+if [ ! -s "$win_display_file" ]; then
+    echo "windows: Xvfb did not come up" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n 1 "$win_display_file")"
 openbox >/dev/null 2>&1 &
 win_wm_pid=$!
 
@@ -85,3 +93,5 @@ fi
 win_step "done"
 trap - EXIT
 win_cleanup
+unset DISPLAY WINEPREFIX WINEDEBUG WINEDLLOVERRIDES TZ VARNOK_WINESERVER
+eval "$win_saved_env"
