@@ -1,6 +1,6 @@
 # Sourced by scripts/test.sh. The Windows program: cross-builds the program
-# and every test program with MinGW-w64 (debug configuration; the JUCE
-# modules once, lightly optimised) and runs the tests under Wine on a virtual
+# and every test program with MinGW-w64 (debug configuration, lightly
+# optimised) and runs the tests under Wine on a virtual
 # display with a window manager. Tests of the Linux backend are not built
 # for Windows; the Windows backend's own tests run in a second pass, each in
 # a private emulated USB HID bus that Wine's HID bus reads (they need the
@@ -72,7 +72,11 @@ wine_prefix "$root/build/wine/tests"
 "$wine_bin" wineboot </dev/null >/dev/null 2>&1
 
 win_step "cross build of the program and the tests"
+# Debug as to assertions, but -O1 -g0, and linked by lld: binutils' ld took
+# five to seven minutes of processor time for each larger test program even
+# so (ten and more at -O0 -g), lld about a second.
 windows_configure build/windows-tests -DCMAKE_BUILD_TYPE=Debug -DVARNOK_BUILD_TESTS=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" -DCMAKE_C_FLAGS_DEBUG="-O1 -g0" -DVARNOK_WINDOWS_LLD=ON \
     -DVARNOK_WINE_HIDBUS="$wine_hidbus"
 cmake --build build/windows-tests
 
