@@ -195,11 +195,19 @@ UsbHid& Testbed::add(const UsbHidDescription& description, bool announceArrival)
     for (auto& s : attrs)
         a.push_back(s.data());
     a.push_back(nullptr);
-    std::string devtype = "DEVTYPE", usbDevice = "usb_device", devname = "DEVNAME", usbNodeText = d.usbNode;
-    gchar* props[] = { devtype.data(), usbDevice.data(), devname.data(), usbNodeText.data(), nullptr };
+    // The kernel's own line for a USB device and each of its interfaces: ids
+    // and release in lower-case hex without leading zeros. Wine's HID bus
+    // takes the release from the interface's.
+    char productLine[32];
+    std::snprintf(productLine, sizeof productLine, "%x/%x/%x", description.vendorId, description.productId,
+                  description.bcdDevice);
+    std::string devtype = "DEVTYPE", usbDevice = "usb_device", devname = "DEVNAME", usbNodeText = d.usbNode,
+                product = "PRODUCT", productText = productLine;
+    gchar* props[] = { devtype.data(), usbDevice.data(), devname.data(), usbNodeText.data(), product.data(),
+                       productText.data(), nullptr };
     gchar* usb = umockdev_testbed_add_devicev(bed, "usb", usbName.c_str(), nullptr, a.data(), props);
     gchar* intf = umockdev_testbed_add_device(bed, "usb", (usbName + ":1.0").c_str(), usb, "bInterfaceClass", "03",
-                                              nullptr, "DEVTYPE", "usb_interface", nullptr);
+                                              nullptr, "DEVTYPE", "usb_interface", "PRODUCT", productLine, nullptr);
     char hidName[40], hidId[40];
     std::snprintf(hidName, sizeof hidName, "0003:%04X:%04X.%04X", description.vendorId, description.productId,
                   d.number + 1);
