@@ -27,7 +27,13 @@ CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1 \
 # process test adds an emulated device from a thread of its own while the
 # test starts the program: only test code and the emulation run in that
 # process (the program under test runs, instrumented too, in its own).
+#
+# libudev grows its hash tables with a fresh random key written into one
+# static buffer, whatever the context; two threads with contexts of their
+# own (the monitor's and the caller's) can then write it at once. Only the
+# random bytes are at stake, and only that write is let through.
 cat > build/tsan/tsan.supp <<'SUPP'
+race:getrandom
 race:libumockdev.so
 race:libumockdev-preload.so
 race:libglib-2.0.so
