@@ -81,6 +81,18 @@ windows_configure build/windows-tests -DCMAKE_BUILD_TYPE=Debug -DVARNOK_BUILD_TE
 cmake --build build/windows-tests
 
 win_step "tests under Wine"
+# Wine ends its desktop process a second after the last program on it has
+# gone, and starts it again from the next one, whose output it then holds:
+# ctest would count that test as running until the desktop ends, under a
+# steady run of other tests until the time limit. One program holds the
+# desktop for the whole run, with output of its own.
+win_desktop_out="$TMPDIR/windows-desktop.out"
+"$wine_bin" build/windows-tests/tests/varnok-wine-desktop.exe </dev/null >"$win_desktop_out" 2>/dev/null &
+for _ in $(seq 600); do grep -q ready "$win_desktop_out" 2>/dev/null && break; sleep 0.1; done
+if ! grep -q ready "$win_desktop_out" 2>/dev/null; then
+    echo "windows: Wine's desktop did not open" >&2
+    exit 1
+fi
 ctest --test-dir build/windows-tests -j "$jobs" -LE 'platform/windows/hid' 2>&1 | tee build/windows-ctest.log
 [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
 "$wineserver_bin" -k 2>/dev/null || true
