@@ -9,8 +9,18 @@ set(triple x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${triple}-windres)
-set(CMAKE_AR ${triple}-gcc-ar-posix CACHE FILEPATH "")
-set(CMAKE_RANLIB ${triple}-gcc-ranlib-posix CACHE FILEPATH "")
+# LLVM's archiver where there is one: binutils' ar and ranlib for MinGW need
+# minutes for the GUI module's object (tens of thousands of COMDAT sections),
+# LLVM's a fraction of a second, and both linkers read its archives.
+find_program(VARNOK_LLVM_AR NAMES llvm-ar llvm-ar-14)
+find_program(VARNOK_LLVM_RANLIB NAMES llvm-ranlib llvm-ranlib-14)
+if(VARNOK_LLVM_AR AND VARNOK_LLVM_RANLIB)
+    set(CMAKE_AR "${VARNOK_LLVM_AR}" CACHE FILEPATH "")
+    set(CMAKE_RANLIB "${VARNOK_LLVM_RANLIB}" CACHE FILEPATH "")
+else()
+    set(CMAKE_AR ${triple}-gcc-ar-posix CACHE FILEPATH "")
+    set(CMAKE_RANLIB ${triple}-gcc-ranlib-posix CACHE FILEPATH "")
+endif()
 
 set(VARNOK_WINDOWS_PREFIX "" CACHE PATH "Prefix of the libraries built for Windows")
 set(CMAKE_FIND_ROOT_PATH /usr/${triple} ${VARNOK_WINDOWS_PREFIX})

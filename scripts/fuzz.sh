@@ -27,7 +27,10 @@ case "${1:-}" in
     *) seconds=$1 ;;
 esac
 
-CC=clang CXX=clang++ bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Only what is run: the targets, and the recorder of seeds when asked for.
+build_targets=varnok_fuzzers
+[ "$mode" = seed ] && build_targets="varnok_fuzzers record_seeds"
+CC=clang CXX=clang++ VARNOK_BUILD_TARGETS="$build_targets" bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVARNOK_BUILD_FUZZ=ON -DVARNOK_BUILD_TESTS=OFF -DVARNOK_BUILD_BENCH=OFF \
     -DVARNOK_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-    wine64 nsis dpkg-dev lld
+    wine64 nsis dpkg-dev lld llvm
 )
 
 missing=()
