@@ -13,7 +13,7 @@
 namespace
 {
 /** How often the demo looks whether a watch is waiting for a product. */
-constexpr int lookIntervalMs = 200;
+constexpr int watchLookIntervalMs = 200;
 
 /** The failure VARNOK_DEMO_FAIL names; an unknown name is said and ignored. */
 DemoFailure failureAskedFor()
@@ -42,7 +42,7 @@ DemoDevices::DemoDevices (DemoFailure failureToShow)
                                                              [this] { reEnumerateDueProducts(); })),
       selection (std::make_unique<platform::ScopedHidBackend> (*pacedBus))
 {
-    startTimer (lookIntervalMs);
+    startTimer (watchLookIntervalMs);
 }
 
 DemoDevices::~DemoDevices()

@@ -10,14 +10,14 @@
 namespace
 {
 /** How often the demo looks at the radio thread. */
-constexpr int lookIntervalMs = 100;
+constexpr int radioLookIntervalMs = 100;
 } // namespace
 
 WirelessDemo::WirelessDemo (platform::SimulatedHidBus& busToUse, DemoFailure failure)
     : bus (busToUse), skylet (sim::makeDemoSkylet())
 {
     misbehave (failure);
-    startTimer (lookIntervalMs);
+    startTimer (radioLookIntervalMs);
 }
 
 WirelessDemo::WirelessDemo (DemoFailure failure)
@@ -27,7 +27,7 @@ WirelessDemo::WirelessDemo (DemoFailure failure)
       skylet (sim::makeDemoSkylet())
 {
     misbehave (failure);
-    startTimer (lookIntervalMs);
+    startTimer (radioLookIntervalMs);
 }
 
 void WirelessDemo::misbehave (DemoFailure failure)

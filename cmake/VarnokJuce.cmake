@@ -78,6 +78,9 @@ target_compile_definitions(juce_gui_modules PRIVATE
 target_compile_features(juce_gui_modules PRIVATE cxx_std_17)
 target_link_libraries(juce_gui_modules PUBLIC juce_core_modules juce_gui_system_libs)
 set_target_properties(juce_gui_modules PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Each module source is its own whole program of includes: they compile
+# one by one, in a unity build of the rest of the tree too.
+set_target_properties(juce_core_modules juce_gui_modules PROPERTIES UNITY_BUILD OFF)
 
 if(WIN32)
     # A MinGW debug build of the modules spends minutes in ar and ld on their

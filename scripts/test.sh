@@ -22,9 +22,14 @@ stage "debug tests"
 ctest --test-dir build/debug -j "$jobs" 2>&1 | tee build/debug-ctest.log
 [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
 
+# The sanitizer builds (this one and test.d/40-tsan.sh's) and the Windows
+# test build compile in unity batches: eight files to one compile, so the
+# JUCE and GoogleTest headers are read once per batch, which more than halves
+# their time. The debug build compiles each file alone, so that a file that
+# leans on another's includes still fails the command.
 stage "address and undefined-behaviour sanitizer build"
 bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=address,undefined \
-    -DVARNOK_BUILD_BENCH=OFF
+    -DVARNOK_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
 stage "address and undefined-behaviour sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:abort_on_error=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

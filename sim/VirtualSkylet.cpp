@@ -9,7 +9,7 @@ namespace sim
 namespace
 {
 constexpr std::uint16_t hwTestReq = 0xF066, hwTestCfm = 0xF067;
-constexpr std::uint8_t eapTask = 0;
+constexpr std::uint8_t skyletEapTask = 0;
 constexpr std::size_t headerSize = 64;
 constexpr std::size_t descriptorSize = 28;
 
@@ -119,7 +119,7 @@ void VirtualSkylet::receiveFromHost(std::uint8_t taskId, const std::uint8_t* mai
     if (length >= 2 && le16(mail) == hwTestReq)
     {
         // The hardware test request: primitive, a spare word, the test code, a spare word.
-        if (length != 8 || taskId != eapTask)
+        if (length != 8 || taskId != skyletEapTask)
         {
             problems.push_back("hardware test request of " + std::to_string(length) + " bytes to task "
                                + std::to_string(taskId));
@@ -138,7 +138,7 @@ void VirtualSkylet::receiveFromHost(std::uint8_t taskId, const std::uint8_t* mai
                                          0, 0,
                                          static_cast<std::uint8_t>(version), static_cast<std::uint8_t>(version >> 8) };
         if (send)
-            send(eapTask, answer, sizeof answer);
+            send(skyletEapTask, answer, sizeof answer);
         return;
     }
     module.receiveFromHost(mail, length);

@@ -25,16 +25,6 @@ std::uint16_t primitiveOf(const std::uint8_t* mail)
 
 void swapPrimitive(std::uint8_t* mail) { std::swap(mail[0], mail[1]); }
 
-bool inRanges(const GfTraceClass* trace, std::uint16_t primitive)
-{
-    if (trace->ranges == nullptr)
-        return false;
-    for (std::uint32_t i = 0; i < trace->rangeCount; ++i)
-        if (trace->ranges[i].first <= primitive && primitive <= trace->ranges[i].last)
-            return true;
-    return false;
-}
-
 /** Lets the first trace component that converts this primitive turn the parameters around. */
 void convertParameters(std::uint8_t* mail, std::uint16_t length, std::uint8_t direction)
 {
@@ -43,7 +33,7 @@ void convertParameters(std::uint8_t* mail, std::uint16_t length, std::uint8_t di
     for (GfListLink* link = GfListFirst(traces); link != nullptr; link = GfListNext(traces, link))
     {
         GfTraceClass* trace = GfAsTrace(GfClassOfLink(link));
-        if (trace->convert != nullptr && inRanges(trace, primitive))
+        if (trace->convert != nullptr && GfTraceClassCovers(trace, primitive))
         {
             trace->convert(&trace->common, mail, length, direction);
             return;

@@ -9,3 +9,7 @@ void GfDispatchFree();
 
 /** Empties the pending timer list and takes the tick count as the last tick. */
 void GfTimerReset();
+
+struct GfTraceClass;
+/** Whether one of the trace class's primitive ranges holds the primitive. */
+bool GfTraceClassCovers(const GfTraceClass* trace, std::uint16_t primitive);

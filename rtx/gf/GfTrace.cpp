@@ -4,6 +4,7 @@
 #include "platform/UserDirs.h"
 #include "rtx/gf/GfClassDescriptor.h"
 #include "rtx/gf/GfFramework.h"
+#include "rtx/gf/GfPrivate.h"
 #include "rtx/gf/GfStatus.h"
 
 #include <cstdio>
@@ -213,16 +214,6 @@ void writeHeader(const platform::LocalTime& t)
         traceFileBytes += writeText(line);
 }
 
-bool inRanges(const GfTraceClass* trace, std::uint16_t primitive)
-{
-    if (trace->ranges == nullptr)
-        return false;
-    for (std::uint32_t i = 0; i < trace->rangeCount; ++i)
-        if (trace->ranges[i].first <= primitive && primitive <= trace->ranges[i].last)
-            return true;
-    return false;
-}
-
 /** The table's entry for the primitive, or nullptr. */
 const GfPrimitiveName* findName(const GfTraceClass* trace, std::uint16_t primitive)
 {
@@ -286,7 +277,7 @@ void traceDecodedMail(std::uint8_t sourceTask, std::uint8_t destinationTask, con
          link = GfListNext(traces, link))
     {
         GfTraceClass* trace = GfAsTrace(GfClassOfLink(link));
-        if (trace->format == nullptr || !inRanges(trace, primitive))
+        if (trace->format == nullptr || !GfTraceClassCovers(trace, primitive))
             continue;
         const std::size_t room = kContentMax + 1 - used;
         line[used] = '\0';
@@ -451,4 +442,14 @@ const char* GfTracePreviousFilePath()
     std::lock_guard<std::recursive_mutex> guard(traceMutex);
     resolveFolder();
     return previousPath.c_str();
+}
+
+bool GfTraceClassCovers(const GfTraceClass* trace, std::uint16_t primitive)
+{
+    if (trace->ranges == nullptr)
+        return false;
+    for (std::uint32_t i = 0; i < trace->rangeCount; ++i)
+        if (trace->ranges[i].first <= primitive && primitive <= trace->ranges[i].last)
+            return true;
+    return false;
 }

@@ -11,7 +11,7 @@
 # tests share the singletons of the program, which some tests end.
 CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1 \
     cmake -S "$root" -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=thread \
-    -DVARNOK_BUILD_BENCH=OFF > /dev/null
+    -DVARNOK_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON > /dev/null
 mapfile -t tsan_targets < <(cmake --build build/tsan --target help | sed -n 's/^\(test_[a-z_]*\): .*/\1/p' | sort -u)
 if [ "${#tsan_targets[@]}" -eq 0 ]; then
     echo "thread sanitizer: no test programs found" >&2

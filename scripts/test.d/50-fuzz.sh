@@ -4,5 +4,6 @@
 # mutations of them. Nothing is merged back; longer runs that keep what they
 # learn: scripts/fuzz.sh [SECONDS].
 if [ -n "$(find tests -name "*_fuzz.cpp" -print -quit)" ]; then
-    bash scripts/fuzz.sh --check "${VARNOK_FUZZ_SECONDS:-15}" || exit 1
+    # One target per processor: each runs on one.
+    VARNOK_FUZZ_JOBS="${VARNOK_FUZZ_JOBS:-$jobs}" bash scripts/fuzz.sh --check "${VARNOK_FUZZ_SECONDS:-15}" || exit 1
 fi

@@ -74,9 +74,11 @@ wine_prefix "$root/build/wine/tests"
 win_step "cross build of the program and the tests"
 # Debug as to assertions, but -O1 -g0, and linked by lld: binutils' ld took
 # five to seven minutes of processor time for each larger test program even
-# so (ten and more at -O0 -g), lld about a second.
+# so (ten and more at -O0 -g), lld about a second. In unity batches, as the
+# sanitizer builds.
 windows_configure build/windows-tests -DCMAKE_BUILD_TYPE=Debug -DVARNOK_BUILD_TESTS=ON \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" -DCMAKE_C_FLAGS_DEBUG="-O1 -g0" -DVARNOK_WINDOWS_LLD=ON \
+    -DCMAKE_UNITY_BUILD=ON \
     -DVARNOK_WINE_HIDBUS="$wine_hidbus"
 cmake --build build/windows-tests
 

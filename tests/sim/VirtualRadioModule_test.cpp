@@ -12,16 +12,16 @@ namespace
 {
 using sim::VirtualRadioModule;
 
-struct Bytes
+struct MailBytes
 {
     std::vector<uint8_t> b;
-    Bytes& u8(uint32_t v)
+    MailBytes& u8(uint32_t v)
     {
         b.push_back(static_cast<uint8_t>(v));
         return *this;
     }
-    Bytes& u16(uint32_t v) { return u8(v).u8(v >> 8); }
-    Bytes& u32(uint32_t v) { return u16(v).u16(v >> 16); }
+    MailBytes& u16(uint32_t v) { return u8(v).u8(v >> 8); }
+    MailBytes& u32(uint32_t v) { return u16(v).u16(v >> 16); }
 };
 uint16_t rd16(const std::vector<uint8_t>& m, size_t at) { return static_cast<uint16_t>(m[at] | m[at + 1] << 8); }
 uint32_t rd32(const std::vector<uint8_t>& m, size_t at) { return rd16(m, at) | static_cast<uint32_t>(rd16(m, at + 2)) << 16; }
@@ -36,7 +36,7 @@ struct HandHost
     std::vector<std::vector<uint8_t>> heard;
     std::vector<uint16_t> asked;  // once updated, a unit is told it is up to date
 
-    void send(const Bytes& m) { module.receiveFromHost(m.b.data(), m.b.size()); }
+    void send(const MailBytes& m) { module.receiveFromHost(m.b.data(), m.b.size()); }
 
     void hear(const uint8_t* mail, size_t length)
     {
@@ -50,18 +50,18 @@ struct HandHost
                     break;  // it left
                 const uint16_t unit = rd16(m, 3);
                 const bool before = std::find(asked.begin(), asked.end(), unit) != asked.end();
-                send(Bytes().u16(0x4F03).u16(unit).u8(before ? 0xFF : 0x01));
+                send(MailBytes().u16(0x4F03).u16(unit).u8(before ? 0xFF : 0x01));
                 asked.push_back(unit);
                 break;
             }
             case 0x4F05:
-                send(Bytes().u16(0x4F06).u16(rd16(m, 2)).u8(0x24).u8(1).u8(1).u8(0).u8(0).u32(9).u32(1).u32(0x1000)
+                send(MailBytes().u16(0x4F06).u16(rd16(m, 2)).u8(0x24).u8(1).u8(1).u8(0).u8(0).u32(9).u32(1).u32(0x1000)
                          .u32(static_cast<uint32_t>(image.size())));
                 break;
             case 0x4F07:
             {
                 const uint32_t address = rd32(m, 8), size = rd32(m, 12);
-                Bytes r;
+                MailBytes r;
                 r.u16(0x4F08).u16(rd16(m, 2)).u32(9).u32(address).u32(size);
                 for (uint32_t i = 0; i < size; ++i)
                     r.u8(image[address - 0x1000 + i] ^ (spoilBlock && i == 5 ? 1 : 0));
@@ -71,7 +71,7 @@ struct HandHost
             case 0x4F0D:
             {
                 uint32_t address = rd32(m, 8);
-                Bytes r;
+                MailBytes r;
                 r.u16(0x4F0E).u16(rd16(m, 2)).u32(9).u32(address).u8(m[12]);
                 for (unsigned i = 0; i < m[12]; ++i)
                 {
@@ -104,8 +104,8 @@ VirtualRadioModule::Unit oneUnit(const std::vector<uint8_t>& image)
 void runUpdate(HandHost& host, VirtualRadioModule& module)
 {
     module.setSender([&](uint8_t, const uint8_t* mail, size_t length) { host.hear(mail, length); });
-    host.send(Bytes().u16(0x4F10).u8(1));
-    host.send(Bytes().u16(0x4F00).u8(1).u8(3));
+    host.send(MailBytes().u16(0x4F10).u8(1));
+    host.send(MailBytes().u16(0x4F00).u8(1).u8(3));
     module.run();
 }
 } // namespace

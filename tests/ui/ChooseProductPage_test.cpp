@@ -10,11 +10,12 @@
 #include <gtest/gtest.h>
 
 using pagetest::PageHost;
+using pagetest::pages;
+using pagetest::countPixels;
+using pagetest::isGoldInk;
 
 namespace
 {
-PageManager& pages() { return *PageManager::getInstance(); }
-
 juce::MouseEvent releaseAt (juce::Component& page, juce::Point<int> downAt, juce::Point<int> upAt,
                             juce::ModifierKeys mods)
 {
@@ -159,26 +160,6 @@ TEST (ChooseProductPage, showsNoButtons)
     EXPECT_EQ (page->getHomeButton().getParentComponent(), nullptr);
     EXPECT_EQ (page->getArrowButton().getParentComponent(), nullptr);
 }
-
-namespace
-{
-bool isGoldInk (juce::Colour c)
-{
-    // Anti-aliased gold over white or grey stays in this hue; full-strength
-    // ink is the gold itself.
-    return c.getRed() > c.getBlue() + 40 && c.getGreen() > c.getBlue() + 15;
-}
-
-int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
-{
-    int n = 0;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += test (image.getPixelAt (x, y)) ? 1 : 0;
-    return n;
-}
-} // namespace
 
 TEST (ChooseProductPage, rendersTheCardsTheStripsTheHeadingAndTheNames)
 {

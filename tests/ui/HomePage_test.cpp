@@ -9,29 +9,15 @@
 #include <gtest/gtest.h>
 
 using pagetest::PageHost;
+using pagetest::pages;
+using pagetest::countPixels;
+using pagetest::isGoldInk;
 
 namespace
 {
-PageManager& pages() { return *PageManager::getInstance(); }
-
 bool isGold (juce::Colour c)
 {
     return std::abs (c.getRed() - 0xB2) <= 3 && std::abs (c.getGreen() - 0x96) <= 3 && std::abs (c.getBlue() - 0x59) <= 3;
-}
-
-bool isGoldInk (juce::Colour c)
-{
-    return c.getRed() > c.getBlue() + 40 && c.getGreen() > c.getBlue() + 15;
-}
-
-int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
-{
-    int n = 0;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += test (image.getPixelAt (x, y)) ? 1 : 0;
-    return n;
 }
 } // namespace
 

@@ -9,13 +9,12 @@
 #include <gtest/gtest.h>
 
 using pagetest::PageHost;
+using pagetest::pages;
 using pagetest::pumpUntil;
 using pagetest::slidesFinish;
 
 namespace
 {
-PageManager& pages() { return *PageManager::getInstance(); }
-
 /** Shows a page and lets its slide end. */
 Page* settleOn (int pageId)
 {

@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace pagetest
 {
 constexpr int width = 660;
@@ -44,6 +46,27 @@ public:
 };
 
 using testsupport::pumpUntil;
+
+inline PageManager& pages() { return *PageManager::getInstance(); }
+
+/** Gold ink as drawn: anti-aliased gold over white or grey stays in this
+    hue; full-strength ink is the gold itself. */
+inline bool isGoldInk (juce::Colour c)
+{
+    return c.getRed() > c.getBlue() + 40 && c.getGreen() > c.getBlue() + 15;
+}
+
+/** How many pixels of the area pass the test. */
+inline int countPixels (const juce::Image& image, juce::Rectangle<int> area,
+                        const std::function<bool (juce::Colour)>& test)
+{
+    int n = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += test (image.getPixelAt (x, y)) ? 1 : 0;
+    return n;
+}
 
 inline bool slidesFinish()
 {

@@ -9,11 +9,10 @@
 #include <gtest/gtest.h>
 
 using pagetest::PageHost;
+using pagetest::pages;
 
 namespace
 {
-PageManager& pages() { return *PageManager::getInstance(); }
-
 StartProductPage* showStart (const juce::String& product)
 {
     pages().setProductName (product);

@@ -21,7 +21,7 @@
 
 namespace wirelesspages
 {
-inline PageManager& pages() { return *PageManager::getInstance(); }
+using pagetest::pages;
 
 inline int currentPageId()
 {

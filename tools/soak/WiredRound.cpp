@@ -27,7 +27,7 @@ const char* const productNames[] = { "Brisko", "QZ-3", "Varnok Camtrel XR" };
 
 /** A way for the product to behave: set up before it is plugged in; `during`
     runs on the message thread while the update runs. */
-struct Behaviour
+struct WiredBehaviour
 {
     std::string what;
     bool succeeds;
@@ -35,9 +35,9 @@ struct Behaviour
     std::function<void(Product&)> during;
 };
 
-std::vector<Behaviour> fromTable(bool failing)
+std::vector<WiredBehaviour> wiredBehavioursFromTable(bool failing)
 {
-    std::vector<Behaviour> ways;
+    std::vector<WiredBehaviour> ways;
     for (const auto& facts : Product::misbehaviours())
         if (facts.updateFails == failing)
             ways.push_back({ facts.name, !facts.updateFails,
@@ -47,10 +47,10 @@ std::vector<Behaviour> fromTable(bool failing)
 
 /** Every way the virtual product goes wrong that fails the update: its own
     table, then what the table leaves out, the user's hand among them. */
-const std::vector<Behaviour>& failingBehaviours()
+const std::vector<WiredBehaviour>& failingWiredBehaviours()
 {
-    static const std::vector<Behaviour> ways = [] {
-        auto all = fromTable(true);
+    static const std::vector<WiredBehaviour> ways = [] {
+        auto all = wiredBehavioursFromTable(true);
         all.push_back({ "vanish-at-information-request", false, [](Product& p) { p.vanishAt(Step::info); }, nullptr });
         all.push_back({ "vanish-at-restart-into-application", false,
                         [](Product& p) { p.vanishAt(Step::bootloaderRestart); }, nullptr });
@@ -70,9 +70,9 @@ const std::vector<Behaviour>& failingBehaviours()
 }
 
 /** The misbehaviours the host copes with: the update still succeeds. */
-const std::vector<Behaviour>& copedWithBehaviours()
+const std::vector<WiredBehaviour>& copedWithWiredBehaviours()
 {
-    static const std::vector<Behaviour> ways = fromTable(false);
+    static const std::vector<WiredBehaviour> ways = wiredBehavioursFromTable(false);
     return ways;
 }
 
@@ -114,14 +114,14 @@ std::string judge(const DeviceManager& manager, const Product& product, bool exp
 }
 } // namespace
 
-int wiredFailureKinds() { return static_cast<int>(failingBehaviours().size()); }
+int wiredFailureKinds() { return static_cast<int>(failingWiredBehaviours().size()); }
 
 RoundResult runWiredRound(platform::SimulatedHidBus& bus, int index, bool failing, int failureKind)
 {
     const juce::String name = productNames[index % 3];
-    static const Behaviour wellBehaved{ "well behaved", true, nullptr, nullptr };
-    const Behaviour& behaviour =
-        chooseWay(failingBehaviours(), copedWithBehaviours(), wellBehaved, index, failing, failureKind);
+    static const WiredBehaviour wellBehaved{ "well behaved", true, nullptr, nullptr };
+    const WiredBehaviour& behaviour =
+        chooseWay(failingWiredBehaviours(), copedWithWiredBehaviours(), wellBehaved, index, failing, failureKind);
 
     RoundResult result;
     result.what = name.toStdString() + ", " + behaviour.what;

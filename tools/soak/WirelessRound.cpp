@@ -54,7 +54,7 @@ constexpr std::uint16_t blockAnswer = 0x4F08;     // API_FWU_GET_BLOCK_RES
 constexpr std::uint16_t checksumAnswer = 0x4F0E;  // API_FWU_MULTI_CRC_RES
 
 /** A way for the update to go: faults of the module, or a power-off. */
-struct Behaviour
+struct WirelessBehaviour
 {
     std::string what;
     bool succeeds;
@@ -62,9 +62,9 @@ struct Behaviour
     const PowerOff* powerOff = nullptr;
 };
 
-std::vector<Behaviour> fromTable(bool failing)
+std::vector<WirelessBehaviour> wirelessBehavioursFromTable(bool failing)
 {
-    std::vector<Behaviour> ways;
+    std::vector<WirelessBehaviour> ways;
     for (const auto& facts : Module::misbehaviours())
         if (facts.updateFails == failing)
             ways.push_back({ facts.name, !facts.updateFails, Module::faultsFor(facts.which) });
@@ -73,15 +73,15 @@ std::vector<Behaviour> fromTable(bool failing)
 
 /** Every way the radio module fails an update: its own table, then losing
     its power in each pass of the unit's update. */
-const std::vector<Behaviour>& failingBehaviours()
+const std::vector<WirelessBehaviour>& failingWirelessBehaviours()
 {
     // The checking pass asks for checksums before any block, the verifying
     // pass after the last one.
     static const PowerOff whileChecking{ false, checksumAnswer, 3 };
     static const PowerOff whileWriting{ false, blockAnswer, 20 };
     static const PowerOff whileVerifying{ true, checksumAnswer, 2 };
-    static const std::vector<Behaviour> ways = [] {
-        auto all = fromTable(true);
+    static const std::vector<WirelessBehaviour> ways = [] {
+        auto all = wirelessBehavioursFromTable(true);
         all.push_back({ "power-off-while-the-unit-checks", false, {}, &whileChecking });
         all.push_back({ "power-off-while-the-unit-writes", false, {}, &whileWriting });
         all.push_back({ "power-off-while-the-unit-verifies", false, {}, &whileVerifying });
@@ -91,16 +91,16 @@ const std::vector<Behaviour>& failingBehaviours()
 }
 
 /** The module's misbehaviours the host copes with: the update completes. */
-const std::vector<Behaviour>& copedWithBehaviours()
+const std::vector<WirelessBehaviour>& copedWithWirelessBehaviours()
 {
-    static const std::vector<Behaviour> ways = fromTable(false);
+    static const std::vector<WirelessBehaviour> ways = wirelessBehavioursFromTable(false);
     return ways;
 }
 
 /** A virtual Skylet behind its HID interface that misbehaves as told; with
     a power-off, its interface is pulled out of the bus at that moment. */
 sim::VirtualSkyletOnHid makeDevice(platform::SimulatedHidBus& bus, const varnok::resources::Blob& image,
-                                   const Behaviour& behaviour, std::atomic<bool>& pulled)
+                                   const WirelessBehaviour& behaviour, std::atomic<bool>& pulled)
 {
     sim::VirtualSkylet::Options options;
     options.faults = behaviour.faults;
@@ -148,7 +148,7 @@ bool pumpWithTimers(const std::function<bool()>& condition, int limitMs)
 /** What the manager and the unit must show once the update has ended;
     empty if they do. */
 std::string judge(const RTXDeviceManager& manager, const WirelessListener& heard, const sim::VirtualSkylet& unit,
-                  const Behaviour& behaviour)
+                  const WirelessBehaviour& behaviour)
 {
     if (manager.isUpdateActive())
         return "the update is still taken for active";
@@ -180,15 +180,15 @@ std::string judge(const RTXDeviceManager& manager, const WirelessListener& heard
 }
 } // namespace
 
-int wirelessFailureKinds() { return static_cast<int>(failingBehaviours().size()); }
+int wirelessFailureKinds() { return static_cast<int>(failingWirelessBehaviours().size()); }
 
 RoundResult runWirelessRound(platform::SimulatedHidBus& bus, int index, bool failing, int failureKind)
 {
     const bool second = index % 2 == 1;
     const auto image = second ? varnok::resources::fwuImageB() : varnok::resources::fwuImageA();
-    static const Behaviour wellBehaved{ "well behaved", true, {} };
-    const Behaviour& behaviour =
-        chooseWay(failingBehaviours(), copedWithBehaviours(), wellBehaved, index, failing, failureKind);
+    static const WirelessBehaviour wellBehaved{ "well behaved", true, {} };
+    const WirelessBehaviour& behaviour =
+        chooseWay(failingWirelessBehaviours(), copedWithWirelessBehaviours(), wellBehaved, index, failing, failureKind);
 
     RoundResult result;
     result.what = std::string("Skylet from container ") + (second ? "B" : "A") + ", " + behaviour.what;
