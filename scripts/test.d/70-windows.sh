@@ -18,11 +18,11 @@ windows_prerequisites
 cmake --build build/debug --target varnok_wine_hidbus
 wine_hidbus="$root/build/debug/tests/varnok-wine-hidbus"
 
-wine_bin="/usr/lib/wine/wine64"
-wineserver_bin="/usr/lib/wine/wineserver"
+# shellcheck source=scripts/wine-env.sh
+source scripts/wine-env.sh
 # What this stage exports is put back at its end, for the stages after it.
 win_saved_env=$(export -p | grep -E '^declare -x (DISPLAY|WINE[A-Z]*|TZ|VARNOK_WINESERVER)=' || true)
-export WINEDEBUG="-all" WINEDLLOVERRIDES="mscoree,mshtml=" TZ=UTC
+export "${wine_env[@]}" TZ=UTC
 export VARNOK_WINESERVER="$wineserver_bin"
 win_xvfb_pid="" win_wm_pid=""
 win_cleanup() {
@@ -49,25 +49,23 @@ export DISPLAY=":$(head -n 1 "$win_display_file")"
 openbox >/dev/null 2>&1 &
 win_wm_pid=$!
 
-# wine_prefix DIR: a private prefix, made once; its server started to stay,
-# with standard input and output closed, or ctest waits on the pipes that
-# Wine's service processes inherit.
+# wine_prefix DIR: the prefix of the steps that follow, made once. Without
+# SDL, Wine 8.0 starts its udev HID bus only when told not to wait for SDL.
 wine_prefix() {
     export WINEPREFIX="$1"
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        mkdir -p "$WINEPREFIX"
-        "$wine_bin" wineboot -i </dev/null >/dev/null 2>&1
-        # Without SDL, Wine 8.0 starts its udev HID bus only when told not to wait for SDL.
-        "$wine_bin" reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v "Enable SDL" /t REG_DWORD /d 0 /f \
-            </dev/null >/dev/null 2>&1
-        "$wineserver_bin" -w
-    fi
+    [ -f "$WINEPREFIX/system.reg" ] && return 0
+    wine_prefix_init "$WINEPREFIX"
+    "$wine_bin" reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v "Enable SDL" /t REG_DWORD /d 0 /f \
+        </dev/null >/dev/null 2>&1
+    "$wineserver_bin" -w
 }
 
 win_step "Wine prefix for the tests"
 wine_prefix "$root/build/wine/tests"
 "$wineserver_bin" -k 2>/dev/null || true
 "$wineserver_bin" -w
+# A server that stays for the whole run, and Wine's services started with
+# standard input and output closed: ctest would wait on the pipes they inherit.
 "$wineserver_bin" -p
 "$wine_bin" wineboot </dev/null >/dev/null 2>&1
 

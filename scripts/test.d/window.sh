@@ -221,24 +221,20 @@ done
 window_wine_exe="build/windows-tests/VarnokFirmwareUpdater.exe"
 if [ -f "$window_wine_exe" ]; then
     echo "the Windows program under Wine:"
+    # shellcheck source=scripts/wine-env.sh
+    source scripts/wine-env.sh
     window_wine_prefix="$root/build/wine/window"
-    window_wine() {
-        WINEPREFIX="$window_wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "$@"
-    }
-    if [ ! -f "$window_wine_prefix/system.reg" ]; then
-        mkdir -p "$window_wine_prefix"
-        window_wine /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
-        window_wine /usr/lib/wine/wineserver -w
-    fi
+    window_wine=(env WINEPREFIX="$window_wine_prefix" "${wine_env[@]}")
+    wine_prefix_init "$window_wine_prefix"
     for window_run in 1 2; do
-        window_wine /usr/lib/wine/wineserver -k 2>/dev/null || true
-        window_wine /usr/lib/wine/wineserver -w
+        "${window_wine[@]}" "$wineserver_bin" -k 2>/dev/null || true
+        "${window_wine[@]}" "$wineserver_bin" -w
         window_wine_ok=0
-        window_app_run "wine-$window_run" openbox \
-            env WINEPREFIX="$window_wine_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-            /usr/lib/wine/wine64 "$window_wine_exe" || window_wine_ok=1
-        window_wine /usr/lib/wine/wineserver -k 2>/dev/null || true
-        window_wine /usr/lib/wine/wineserver -w
+        # env hands over to Wine itself: the pid the run ends is Wine's.
+        window_app_run "wine-$window_run" openbox "${window_wine[@]}" "$wine_bin" "$window_wine_exe" \
+            || window_wine_ok=1
+        "${window_wine[@]}" "$wineserver_bin" -k 2>/dev/null || true
+        "${window_wine[@]}" "$wineserver_bin" -w
         window_runs=$(( window_runs + 1 )) window_failures=$(( window_failures + window_wine_ok ))
     done
 else
