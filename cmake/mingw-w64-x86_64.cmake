@@ -10,7 +10,7 @@ set(CMAKE_C_COMPILER ${triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${triple}-windres)
 # LLVM's archiver where there is one: binutils' ar and ranlib for MinGW need
-# minutes for the GUI module's object (tens of thousands of COMDAT sections),
+# minutes for the GUI module's object (some sixty thousand sections),
 # LLVM's a fraction of a second, and both linkers read its archives.
 find_program(VARNOK_LLVM_AR NAMES llvm-ar llvm-ar-14)
 find_program(VARNOK_LLVM_RANLIB NAMES llvm-ranlib llvm-ranlib-14)
