@@ -556,3 +556,24 @@ TEST (CommandLineInterruption, WirelessRequestWhileTheUnitWritesDoesNotStopIt)
     EXPECT_TRUE (device.skylet->errors().empty());
 }
 } // namespace
+
+// --demo as the program itself runs it: its own device managers, made after
+// the demo's bus is chosen, and every product of the demo found.
+TEST (CommandLineDemo, ListsItsVirtualProductsEachOneVersionBehind)
+{
+    wirelesstest::TempDirScope temporaryFolder;
+    FakeConsole console;
+    CommandLineUpdater::Options options;
+    options.wiredTiming = quickWiredTiming();
+    options.wirelessTiming.unitQuietMs = 300;
+
+    ASSERT_EQ (CommandLineUpdater (console, options).run (args ("--demo list --json")), ExitCode::done)
+        << console.errors;
+    const auto listing = juce::JSON::parse (console.output);
+    for (const auto* name : { "QZ-3", "Brisko", "Varnok Camtrel XR", "Skylet" })
+    {
+        const auto p = productNamed (listing, name);
+        ASSERT_TRUE (p.isObject()) << name << " in\n" << console.output << console.errors;
+        EXPECT_EQ (p["verdict"].toString(), "update available") << name;
+    }
+}
