@@ -53,19 +53,38 @@ window_start_x() {
     window_display=":$(head -n 1 "$number_file")"
 }
 
-window_start_wm() {  # window_start_wm NAME
-    HOME="$window_home" DISPLAY="$window_display" "$1" >/dev/null 2>&1 &
+window_start_wm() {  # window_start_wm NAME [LOG]
+    HOME="$window_home" DISPLAY="$window_display" "$1" >"${2:-/dev/null}" 2>&1 &
     window_wm_pid=$!
 }
 
 # The window manager is up once it names its check window on the root.
-window_wait_for_wm() {
+window_wait_for_wm() {  # window_wait_for_wm [LOG]
     for _ in $(seq 200); do
         DISPLAY="$window_display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null \
             | grep -q "window id" && return 0
+        if ! kill -0 "$window_wm_pid" 2>/dev/null; then
+            echo "window stage: the window manager ended before it came up${1:+ (its output: $1)}" >&2
+            return 1
+        fi
         sleep 0.1
     done
-    echo "window stage: the window manager did not come up" >&2
+    echo "window stage: the window manager did not come up${1:+ (its output: $1)}" >&2
+    return 1
+}
+
+# An X server and a window manager on it, for one run. The manager is the
+# stage's tool, not the program under test: one that does not come up (seen
+# once in a run of the stage, not again in sixty starts tried on their own)
+# is given one more try on a new server, and its output is kept.
+window_start_desktop() {  # window_start_desktop NAME LOG
+    local try
+    for try in 1 2; do
+        window_start_x || return 1
+        window_start_wm "$1" "$2.$try"
+        window_wait_for_wm "$2.$try" && return 0
+        window_stop_all
+    done
     return 1
 }
 
@@ -123,9 +142,7 @@ window_app_run() {  # window_app_run RUN WINDOW_MANAGER [PROGRAM [ARGS...]]
     shift 2
     [ $# -gt 0 ] || set -- "$window_app"
     begun=$(date +%s%N)
-    window_start_x || return 1
-    window_start_wm "$wm"
-    window_wait_for_wm || { window_stop_all; return 1; }
+    window_start_desktop "$wm" "$window_shots/$run-$wm-manager.log" || return 1
     # As when a user starts the program on a desktop that has just come up.
     sleep 1
 
