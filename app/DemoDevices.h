@@ -14,12 +14,12 @@
 // program a page, so that the progress ring can be watched.
 //
 // VARNOK_DEMO_FAIL names a way for the first update of each device to fail
-// (app/DemoFailure.h): the wired product vanishes in the middle of it, comes
+// (sim/DemoFailure.h): the wired product vanishes in the middle of it, comes
 // back with its old version or does not come back; the wireless cases are
 // the wireless demo's. A product that went away is plugged in again when a
 // connect page next waits for it, as it was left: in its bootloader after it
 // vanished, running the new version after it did not come back.
-#include "app/DemoFailure.h"
+#include "sim/DemoFailure.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "sim/PacedHidBackend.h"
 #include "sim/VirtualWiredProduct.h"

@@ -9,7 +9,7 @@
 // Its answers take as long as over a real link. Told to fail (a wireless case
 // of DemoFailure), it does so in its first update only: once the wireless
 // pages have been left after that update, it behaves.
-#include "app/DemoFailure.h"
+#include "sim/DemoFailure.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "sim/VirtualSkylet.h"
 

@@ -1,8 +1,9 @@
 #pragma once
-// The ways the demo's virtual devices can be told to fail, by the
-// VARNOK_DEMO_FAIL environment variable: each shows one page that a user
-// meets when an update goes wrong. Only the first update of each device
-// fails; the next one goes through.
+// The ways the demos' virtual devices can be told to fail, by the
+// VARNOK_DEMO_FAIL environment variable: each shows what a user meets when
+// an update goes wrong, in the window's demo and in varnok-update --demo
+// alike. Only the first update of each device fails; the next one goes
+// through.
 #include "sim/VirtualRadioModule.h"
 #include "sim/VirtualWiredProduct.h"
 

@@ -1,4 +1,4 @@
-#include "app/DemoFailure.h"
+#include "sim/DemoFailure.h"
 
 const std::vector<DemoFailureCase>& demoFailureCases()
 {
