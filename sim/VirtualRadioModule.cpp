@@ -68,6 +68,9 @@ const std::vector<VirtualRadioModule::MisbehaviourFacts>& VirtualRadioModule::mi
         { Misbehaviour::unitReportsNoResponse, "unit-reports-no-response", true },
         { Misbehaviour::unitReportsNoCapability, "unit-reports-no-capability", true },
         { Misbehaviour::unitReportsUnknown, "unit-reports-unknown", true },
+        { Misbehaviour::unitCompletesWithoutVerifying, "unit-completes-without-verifying", true },
+        { Misbehaviour::unitFallsBackToItsOldBuild, "unit-falls-back", true },
+        { Misbehaviour::unitNotNotifiedAfterItsUpdate, "unit-not-notified-after-update", false },
     };
     return table;
 }
@@ -91,6 +94,9 @@ VirtualRadioModule::Faults VirtualRadioModule::faultsFor(Misbehaviour misbehavio
         case Misbehaviour::unitReportsNoResponse: f.statusOnUpdateRequest = statusNotReady; break;
         case Misbehaviour::unitReportsNoCapability: f.statusOnUpdateRequest = statusNoCapability; break;
         case Misbehaviour::unitReportsUnknown: f.statusOnUpdateRequest = statusUnknown; break;
+        case Misbehaviour::unitCompletesWithoutVerifying: f.completeWithoutVerifying = true; break;
+        case Misbehaviour::unitFallsBackToItsOldBuild: f.keepOldBuildAfterUpdate = true; break;
+        case Misbehaviour::unitNotNotifiedAfterItsUpdate: f.quietAfterUpdate = true; break;
     }
     return f;
 }
@@ -292,6 +298,8 @@ void VirtualRadioModule::onEnable(const std::uint8_t* m, std::size_t n)
 
 void VirtualRadioModule::notifyUnit(const UnitState& state, bool present)
 {
+    if (state.quiet)
+        return;
     const Unit& u = state.unit;
     queue(apiTask, MailWriter()
                        .u16(deviceNotifyInd)
@@ -443,6 +451,7 @@ void VirtualRadioModule::onUpdateResponse(const std::uint8_t* m, std::size_t n)
         }
     t.toWrite.clear();
     t.writeIndex = 0;
+    ++state.transfersBegun;
     beginPass(Pass::checking);
 }
 
@@ -678,7 +687,11 @@ void VirtualRadioModule::requestBlock()
             return;  // the request past the image goes first; its answer brings us back
     }
     if (t.writeIndex >= t.toWrite.size())
+    {
+        if (faults.completeWithoutVerifying && faultConcerns(units[t.unitIndex].unit.deviceNr))
+            return finishTransfer(true);
         return beginPass(Pass::verifying);
+    }
     const Span& span = t.toWrite[t.writeIndex];
     queue(apiTask,
           MailWriter()
@@ -755,7 +768,12 @@ void VirtualRadioModule::finishTransfer(bool verified)
     const std::uint32_t context = t.context;
     transfers.erase(transfers.begin());
     state.updateWanted = false;
-    state.unit.linkDate = state.unit.expectedLinkDate;
+    const bool concerned = faultConcerns(state.unit.deviceNr);
+    // A unit that skipped its check, or whose new build does not start,
+    // restarts with the one it ran before.
+    if (!(concerned && (faults.keepOldBuildAfterUpdate || faults.completeWithoutVerifying)))
+        state.unit.linkDate = state.unit.expectedLinkDate;
+    state.quiet = state.quiet || (concerned && faults.quietAfterUpdate);
     ++completions;
     queue(apiTask, MailWriter().u16(completeInd).u32(context).bytes);
     sendStatus(0xFF, statusOk);
@@ -770,6 +788,12 @@ void VirtualRadioModule::finishTransfer(bool verified)
     if (holdingAfterUpdates)
         --releasesAhead;
     startNextUpdate();
+}
+
+int VirtualRadioModule::transfersBegun(std::uint16_t deviceNr) const
+{
+    const UnitState* state = findUnit(deviceNr);
+    return state != nullptr ? state->transfersBegun : 0;
 }
 
 void VirtualRadioModule::releaseNextUpdate()

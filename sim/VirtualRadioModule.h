@@ -76,6 +76,10 @@ public:
                                               // code for it instead (0x09 no device, 0x0C not ready,
                                               // 0x1E no capability, 0x24 unknown)
         int faultyDeviceNr = -1;              // the four faults above touch only this unit (-1: every unit)
+        bool completeWithoutVerifying = false; // report completion after writing, without a verifying pass
+        bool keepOldBuildAfterUpdate = false; // the new build does not start: the unit falls back to its old one
+        bool quietAfterUpdate = false;        // the module notifies no unit it has updated again
+        // (the three above touch faultyDeviceNr's unit only, when it is set)
     };
 
     /** The same ways to misbehave by name, one at a time, so that a test or a
@@ -95,7 +99,10 @@ public:
         unitReportsNoDevice,
         unitReportsNoResponse,
         unitReportsNoCapability,
-        unitReportsUnknown
+        unitReportsUnknown,
+        unitCompletesWithoutVerifying,
+        unitFallsBackToItsOldBuild,
+        unitNotNotifiedAfterItsUpdate
     };
     struct MisbehaviourFacts
     {
@@ -155,6 +162,9 @@ public:
     bool isEnabled() const { return enabled; }
     bool terminalIdFeatureSet() const { return featureSet; }
     int completedUpdates() const { return completions; }
+    /** How many transfers of an image to the unit began (the host answered
+        its update request with ranges). */
+    int transfersBegun(std::uint16_t deviceNr) const;
     int refusedUpdates() const { return refusals; }
     std::size_t blocksServed() const { return blockAnswers; }
     std::size_t checksumsChecked() const { return checksumAnswers; }
@@ -181,6 +191,8 @@ private:
         Unit unit;
         std::vector<std::uint8_t> bank;
         bool updateWanted = false;
+        int transfersBegun = 0;
+        bool quiet = false;                 // updated with quietAfterUpdate: never notified again
     };
 
     struct Span

@@ -174,8 +174,11 @@ void VirtualSkylet::powerOff()
 std::uint16_t VirtualSkylet::firmwareVersion() const
 {
     const std::lock_guard<std::recursive_mutex> hold(lock);
-    return module.completedUpdates() > 0 && module.holdsExpectedImage(options.deviceNr) ? options.updatedVersion
-                                                                                        : options.runningVersion;
+    // Holding the image is not running it: a unit that fell back to its old
+    // build still answers with its old version.
+    const bool runsIt = module.completedUpdates() > 0 && module.holdsExpectedImage(options.deviceNr)
+                        && module.runningLinkDate(options.deviceNr) == image.linkDate;
+    return runsIt ? options.updatedVersion : options.runningVersion;
 }
 
 int VirtualSkylet::completedUpdates() const
@@ -200,6 +203,12 @@ bool VirtualSkylet::holdsExpectedImage() const
 {
     const std::lock_guard<std::recursive_mutex> hold(lock);
     return module.holdsExpectedImage(options.deviceNr);
+}
+
+int VirtualSkylet::transfersBegun(std::uint16_t deviceNr) const
+{
+    const std::lock_guard<std::recursive_mutex> hold(lock);
+    return module.transfersBegun(deviceNr);
 }
 
 int VirtualSkylet::versionQueries() const

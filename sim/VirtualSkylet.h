@@ -85,6 +85,8 @@ public:
 
     // Observations
     int completedUpdates() const;
+    /** Transfers of an image to the unit (or a further unit) that began. */
+    int transfersBegun(std::uint16_t deviceNr) const;
     std::size_t blocksServed() const;
     std::size_t checksumsChecked() const;
     bool holdsExpectedImage() const;

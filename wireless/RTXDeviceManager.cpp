@@ -12,6 +12,7 @@
 #include "wireless/TarnUpdater.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 JUCE_IMPLEMENT_SINGLETON (RTXDeviceManager)
@@ -21,6 +22,20 @@ std::atomic<RTXDeviceManager*> RTXDeviceManager::hookTarget { nullptr };
 namespace
 {
 constexpr int imageWriteBufferBytes = 8192;
+
+/** The build a unit's current image reported, as the trace prints link
+    dates ("20230601 12:00"); empty when it reported none. */
+std::string reportedBuild (const FwuDevice& unit)
+{
+    const auto& d = (FwuDeviceUsesAux (&unit) ? unit.auxImage : unit.mainImage).linkDate;
+
+    if (d[0] == 0xFF || std::all_of (std::begin (d), std::end (d), [] (auto b) { return b == 0; }))
+        return {};
+
+    char text[24];
+    std::snprintf (text, sizeof text, "20%02X%02X%02X %02X:%02X", d[0], d[1], d[2], d[3], d[4]);
+    return text;
+}
 } // namespace
 
 //==============================================================================
@@ -295,6 +310,9 @@ void RTXDeviceManager::judgeUpdate()
         return;
 
     stopTimer (updateCheckTimerId);
+    // Nothing more is offered to any unit until the next update is asked
+    // for: no unit is rewritten behind the result page.
+    GfFwu.CmdRemovePath (&GfFwu, nullptr);
     updateSilenced = silenced;
     updateOutcome = outcome;
     updateDescription = units + (silenced ? " (no progress)" : "");
@@ -327,10 +345,23 @@ void RTXDeviceManager::handleFrameworkState (std::uint32_t state)
     if (state == GF_STATE_WAITING)
     {
         // Without the module the pages go back to the connect page; the
-        // update they asked for ends there, not on a result page.
+        // update they asked for ends there, not on a result page. Unless
+        // every unit it updated has verified its image and only its build
+        // was still to be read back (a module restarting after updating
+        // itself): then it ends by what they verified, before the pages
+        // hear that the module went.
         {
             const std::lock_guard<std::mutex> hold (manager->watchLock);
-            manager->watch.abandon();
+
+            if (manager->watch.isWaitingOnlyForReadBack())
+            {
+                manager->watch.giveUpReadBack();
+                manager->post ([] (RTXDeviceManager& m) { m.judgeUpdate(); });
+            }
+            else
+            {
+                manager->watch.abandon();
+            }
         }
         manager->connected = false;
         manager->versionKnown = false;
@@ -397,10 +428,19 @@ void RTXDeviceManager::handleFwuStatus (GfFwuClass* component, FwuDevice* unit)
     manager->updateActive = active;
     ++manager->unitReports;
 
+    bool ended;
     {
         const std::lock_guard<std::mutex> hold (manager->watchLock);
-        manager->watch.noteStatus (unit->deviceNr, FwuDeviceCurrentStatus (unit), platform::tickCountMs());
+        manager->watch.noteStatus (unit->deviceNr, FwuDeviceCurrentStatus (unit), platform::tickCountMs(),
+                                   unit->update, reportedBuild (*unit));
+        ended = manager->watch.hasEnded (unit->deviceNr);
     }
+
+    // A unit whose update has ended, well or not, is offered no other within
+    // this update, whatever the module reports of it later. Held at once:
+    // the module's next notification may already wait behind this report.
+    if (ended && component != nullptr && FwuFindHeld (component, unit->deviceNr) == nullptr)
+        component->CmdHoldUnit (component, unit->deviceNr);
     // Judged once the engine's handler has run to its end: a notification
     // reports a unit as "Unknown" before it reports its judgement.
     manager->post ([] (RTXDeviceManager& m) { m.judgeUpdate(); });

@@ -56,7 +56,13 @@ RTXUpdateWatch::Unit* RTXUpdateWatch::find (std::uint16_t deviceNr)
     return nullptr;
 }
 
-void RTXUpdateWatch::noteStatus (std::uint16_t deviceNr, std::uint8_t status, std::uint32_t now)
+const RTXUpdateWatch::Unit* RTXUpdateWatch::find (std::uint16_t deviceNr) const
+{
+    return const_cast<RTXUpdateWatch*> (this)->find (deviceNr);
+}
+
+void RTXUpdateWatch::noteStatus (std::uint16_t deviceNr, std::uint8_t status, std::uint32_t now, std::uint8_t update,
+                                 const std::string& build)
 {
     if (! watching)
         return;
@@ -70,12 +76,35 @@ void RTXUpdateWatch::noteStatus (std::uint16_t deviceNr, std::uint8_t status, st
         if (! isJudgement (status))
             return;
 
-        units.push_back ({ deviceNr, status, false, false, false });
+        units.emplace_back();
         unit = &units.back();
+        unit->deviceNr = deviceNr;
     }
 
     unit->status = status;
     unit->updated = unit->updated || isRunning (status);
+
+    if (! build.empty())
+        unit->build = build;
+
+    switch (update)
+    {
+        case FWU_UPDATE_COMPLETED:
+            // Its read back is waited for from its completion on.
+            if (! unit->completed)
+                unit->waitingSince = now;
+            unit->completed = true;
+            break;
+        case FWU_UPDATE_RUNS_SERVED:
+        case FWU_UPDATE_RUNS_OTHER:
+            unit->completed = true;
+            // A unit that was once found on another build stays failed: it
+            // did not start what it wrote, whatever it says later.
+            if (unit->readBack != ReadBack::other)
+                unit->readBack = update == FWU_UPDATE_RUNS_SERVED ? ReadBack::served : ReadBack::other;
+            break;
+        default: break;
+    }
 
     if (isJudgement (status))
         lastJudgement = now;
@@ -90,16 +119,25 @@ void RTXUpdateWatch::noteProgress (std::uint16_t deviceNr, std::uint8_t progress
     lastProgress = now;
 
     if (progressState == FWU_PROGRESS_VERIFYING && percent == 100)
-        if (auto* unit = find (deviceNr))
+        if (auto* unit = find (deviceNr); unit != nullptr && ! unit->verified)
+        {
             unit->verified = true;
+            unit->waitingSince = now;
+        }
 }
 
 RTXUpdateWatch::UnitEnd RTXUpdateWatch::endOf (const Unit& unit)
 {
-    // Once verified, what the unit reports as it restarts with its new
-    // build changes nothing.
+    // What the unit runs after its update outweighs what it verified: it
+    // wrote the image, but did not start it.
+    if (unit.readBack == ReadBack::other)
+        return UnitEnd::failed;
+    if (unit.completed && ! unit.verified)
+        return UnitEnd::failed;
+    // Once verified, what the unit reports as it restarts (it may even
+    // leave for a moment) changes nothing but its build.
     if (unit.verified)
-        return UnitEnd::verified;
+        return unit.readBack == ReadBack::none ? UnitEnd::awaitingReadBack : UnitEnd::verified;
     if (unit.silent)
         return UnitEnd::failed;
     if (isRunning (unit.status))
@@ -114,20 +152,29 @@ RTXUpdateOutcome RTXUpdateWatch::decide (std::uint32_t now, const Limits& limits
     if (! watching)
         return RTXUpdateOutcome::none;
 
-    const bool anyRunning = std::any_of (units.begin(), units.end(),
-                                         [] (const Unit& u) { return endOf (u) == UnitEnd::running; });
+    for (auto& unit : units)
+        if (endOf (unit) == UnitEnd::awaitingReadBack && now - unit.waitingSince >= limits.readBackMs)
+            unit.readBack = ReadBack::gaveUp;
+
+    const auto anyEndsIn = [this] (UnitEnd end)
+    { return std::any_of (units.begin(), units.end(), [end] (const Unit& u) { return endOf (u) == end; }); };
+    const bool anyRunning = anyEndsIn (UnitEnd::running);
 
     if ((anyRunning || units.empty()) && now - lastProgress >= limits.silenceMs)
     {
         for (auto& unit : units)
+        {
+            if (endOf (unit) == UnitEnd::awaitingReadBack)
+                unit.readBack = ReadBack::gaveUp;
             unit.silent = endOf (unit) == UnitEnd::running;
+        }
 
         silenced = true;
         watching = false;
         return RTXUpdateOutcome::failed;
     }
 
-    if (anyRunning || units.empty())
+    if (anyRunning || anyEndsIn (UnitEnd::awaitingReadBack) || units.empty())
         return RTXUpdateOutcome::none;
 
     const bool anyUpdated = std::any_of (units.begin(), units.end(), [] (const Unit& u) { return u.updated; });
@@ -147,19 +194,53 @@ RTXUpdateOutcome RTXUpdateWatch::decide (std::uint32_t now, const Limits& limits
     return anyUpdated ? RTXUpdateOutcome::complete : RTXUpdateOutcome::upToDate;
 }
 
+bool RTXUpdateWatch::hasEnded (std::uint16_t deviceNr) const
+{
+    const auto* unit = find (deviceNr);
+    return watching && unit != nullptr && (endOf (*unit) == UnitEnd::verified || endOf (*unit) == UnitEnd::failed);
+}
+
+bool RTXUpdateWatch::isWaitingOnlyForReadBack() const
+{
+    const auto waits = [] (const Unit& u) { return endOf (u) == UnitEnd::awaitingReadBack; };
+    const auto isWell = [waits] (const Unit& u)
+    { return waits (u) || endOf (u) == UnitEnd::verified || endOf (u) == UnitEnd::upToDate; };
+    return watching && std::any_of (units.begin(), units.end(), waits) && std::all_of (units.begin(), units.end(), isWell);
+}
+
+void RTXUpdateWatch::giveUpReadBack()
+{
+    for (auto& unit : units)
+        if (endOf (unit) == UnitEnd::awaitingReadBack)
+            unit.readBack = ReadBack::gaveUp;
+}
+
 std::string RTXUpdateWatch::describe() const
 {
     std::string text;
 
     for (const auto& unit : units)
     {
-        char line[80];
-        const auto end = endOf (unit);
-        const char* what = end == UnitEnd::verified ? "verified"
-                           : unit.silent            ? "silent"
-                                                    : FwuStatusText (unit.status);
-        std::snprintf (line, sizeof line, "%sunit %X %s", text.empty() ? "" : ", ", (unsigned) unit.deviceNr, what);
-        text += line;
+        std::string what;
+
+        if (unit.readBack == ReadBack::other)
+            what = unit.build.empty() ? "still runs another build" : "still runs build " + unit.build;
+        else if (unit.completed && ! unit.verified)
+            what = "completed without verifying";
+        else if (unit.verified && unit.readBack == ReadBack::gaveUp)
+            what = "verified (its build could not be read back)";
+        else if (unit.verified && unit.readBack == ReadBack::none)
+            what = "verified, its build not yet read back";
+        else if (unit.verified)
+            what = "verified";
+        else if (unit.silent)
+            what = "silent";
+        else
+            what = FwuStatusText (unit.status);
+
+        char number[16];
+        std::snprintf (number, sizeof number, "unit %X ", (unsigned) unit.deviceNr);
+        text += (text.empty() ? "" : ", ") + std::string (number) + what;
     }
 
     return text.empty() ? "no unit" : text;

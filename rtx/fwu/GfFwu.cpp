@@ -93,6 +93,37 @@ FwuTransfer* newTransfer(GfFwuClass* self, const FwuUnitMail& mail)
 }
 
 // ---------------------------------------------------------------------------
+// Held units
+
+void freeAllHeld(GfFwuClass* self)
+{
+    while (GfListLink* link = GfListFirst(&self->held))
+    {
+        GfListRemove(link);
+        free(GF_CONTAINER_OF(link, FwuHeldUnit, link));
+    }
+}
+
+FwuHeldUnit* holdUnit(GfFwuClass* self, uint16_t deviceNr)
+{
+    FwuHeldUnit* held = FwuFindHeld(self, deviceNr);
+    if (held != nullptr)
+        return held;
+    held = static_cast<FwuHeldUnit*>(calloc(1, sizeof(FwuHeldUnit)));
+    if (held == nullptr)
+        return nullptr;
+    held->deviceNr = deviceNr;
+    held->update = FWU_UPDATE_NONE;
+    GfListAppend(&self->held, &held->link);
+    return held;
+}
+
+void traceLinkDate(const char* what, uint16_t deviceNr, const uint8_t* d)
+{
+    FwuTrace("FWU: Unit %X %s LD=20%02X%02X%02X %02X:%02X", deviceNr, what, d[0], d[1], d[2], d[3], d[4]);
+}
+
+// ---------------------------------------------------------------------------
 // Units
 
 FwuDevice* newDevice(GfFwuClass* self, uint16_t deviceNr, uint32_t deviceId)
@@ -106,6 +137,9 @@ FwuDevice* newDevice(GfFwuClass* self, uint16_t deviceNr, uint32_t deviceId)
     unit->fwuMode = FWU_MODE_NONE;
     unit->mainImage.status = FWU_STATUS_UNKNOWN;
     unit->auxImage.status = FWU_STATUS_UNKNOWN;
+    // A unit that left and came back is still the one its held record names.
+    if (const FwuHeldUnit* held = FwuFindHeld(self, deviceNr))
+        unit->update = held->update;
     GfListAppend(&self->devices, &unit->link);
     return unit;
 }
@@ -367,6 +401,25 @@ void onDeviceNotifyInd(GfClassDescriptor* descriptor, const uint8_t* mail, uint1
     unit->selectedFile = nullptr;
     reportStatus(self, unit);
 
+    // A held unit is not judged again: it completed its update, or the host
+    // gave up on it. Its build tells whether the update it completed took.
+    if (FwuHeldUnit* held = FwuFindHeld(self, m.deviceNr))
+    {
+        if (held->hasServedBuild && m.linkDate[0] != 0xFF)
+        {
+            const bool took = linkDateCompare(m.linkDate, held->servedLinkDate) == 0;
+            held->update = took ? FWU_UPDATE_RUNS_SERVED : FWU_UPDATE_RUNS_OTHER;
+            traceLinkDate(took ? "runs the build it was served:" : "still runs another build than it was served:",
+                          m.deviceNr, m.linkDate);
+        }
+        unit->update = held->update;
+        image->status = held->update == FWU_UPDATE_RUNS_SERVED ? FWU_STATUS_UP_TO_DATE : FWU_STATUS_BLOCKED;
+        FwuTrace("FWU: Unit %X is held: no update offered", m.deviceNr);
+        FwuSendUpdateReq(m.deviceNr, FWU_MODE_NONE);
+        reportStatus(self, unit);
+        return;
+    }
+
     const bool forced = m.fwuMode == FWU_MODE_FWU;
     if (GfListIsEmpty(&self->transfers))
         FwuRescan(&self->fileSet, onFileRemoved, self);
@@ -404,6 +457,14 @@ void onUpdateInd(GfClassDescriptor* descriptor, const uint8_t* mail, uint16_t le
         return traceShortMail(API_FWU_UPDATE_IND, length);
     GfFwuClass* self = engineOf(descriptor);
 
+    // One update per unit each time the host enables the engine, whatever
+    // the module asks.
+    if (FwuFindHeld(self, m.deviceNr) != nullptr)
+    {
+        FwuTrace("FWU: Unit %X is held: its update request is refused", m.deviceNr);
+        return refuseUpdate(m);
+    }
+
     FwuTransfer* transfer = newTransfer(self, m);
     if (transfer == nullptr)
         return refuseUpdate(m);
@@ -416,6 +477,7 @@ void onUpdateInd(GfClassDescriptor* descriptor, const uint8_t* mail, uint16_t le
     transfer->file = j.file;
     transfer->ranges = j.kind == FWU_IMAGE_LO ? &j.file->loRanges : &j.file->hiRanges;
     transfer->total = FwuRangesTotal(transfer->ranges);
+    memcpy(transfer->servedLinkDate, j.descriptor.linkDate, FWU_LINK_DATE_SIZE);
 
     const size_t count = FwuListCount(transfer->ranges);
     FwuPair32* pairs = static_cast<FwuPair32*>(malloc((count > 0 ? count : 1) * sizeof(FwuPair32)));
@@ -584,7 +646,29 @@ void onCompleteInd(GfClassDescriptor* descriptor, const uint8_t* mail, uint16_t 
     // handshake has to be run again once it is back.
     if ((self->flags & FWU_FLAG_ENABLED) && transfer->deviceNr == 0)
         GfTimerStart(&self->enableTimer, FWU_RESTART_AFTER_COMPLETE_MS);
+    const uint16_t deviceNr = transfer->deviceNr;
+    const bool served = transfer->ranges != nullptr;
+    uint8_t servedLinkDate[FWU_LINK_DATE_SIZE];
+    memcpy(servedLinkDate, transfer->servedLinkDate, FWU_LINK_DATE_SIZE);
     freeTransfer(transfer);
+    if (!served)
+        return;
+
+    // The unit restarts with what it wrote and is offered nothing more: a
+    // unit whose new build does not start and that falls back to its old
+    // one would otherwise be judged out of date again and rewritten for ever.
+    FwuHeldUnit* held = holdUnit(self, deviceNr);
+    if (held == nullptr)
+        return;
+    held->update = FWU_UPDATE_COMPLETED;
+    held->hasServedBuild = 1;
+    memcpy(held->servedLinkDate, servedLinkDate, FWU_LINK_DATE_SIZE);
+    traceLinkDate("completed its update to", deviceNr, servedLinkDate);
+    if (FwuDevice* unit = FwuFindDevice(self, deviceNr))
+    {
+        unit->update = held->update;
+        reportStatus(self, unit);
+    }
 }
 
 void onStatusInd(GfClassDescriptor* descriptor, const uint8_t* mail, uint16_t length)
@@ -635,6 +719,7 @@ void fwuInit(GfClassDescriptor* descriptor)
     FwuFileSetInit(&self->fileSet);
     GfListInit(&self->devices);
     GfListInit(&self->transfers);
+    GfListInit(&self->held);
     GfTimerInit(&self->enableTimer, descriptor, "EN", onEnableTimer);
 }
 
@@ -648,6 +733,8 @@ void fwuStop(GfClassDescriptor* descriptor)
     freeAllTransfers(self);
     while (GfListLink* link = GfListFirst(&self->devices))
         dropDevice(self, GF_CONTAINER_OF(link, FwuDevice, link));
+    // After the units' last reports, which the host may answer by holding them.
+    freeAllHeld(self);
     FwuFilesClear(&self->fileSet, onFileRemoved, self);
     FwuPathRemove(&self->fileSet, nullptr);
 }
@@ -678,6 +765,7 @@ GfFwuClass GfFwu = {
     GfFwuCmdAddPath,
     GfFwuCmdRemovePath,
     GfFwuCmdEnable,
+    GfFwuCmdHoldUnit,
     nullptr,
     nullptr,
     0,
@@ -685,6 +773,7 @@ GfFwuClass GfFwu = {
     { { &GfFwu.fileSet.paths, &GfFwu.fileSet.paths }, { &GfFwu.fileSet.files, &GfFwu.fileSet.files } },
     { &GfFwu.devices, &GfFwu.devices },
     { &GfFwu.transfers, &GfFwu.transfers },
+    { &GfFwu.held, &GfFwu.held },
     { { &GfFwu.enableTimer.link, &GfFwu.enableTimer.link }, 0, { 'E', 'N', 0, 0 }, onEnableTimer,
       &GfFwu.component.common, 0 },
 };
@@ -713,8 +802,18 @@ RsStatusType GfFwuCmdEnable(GfFwuClass* self, uint32_t value)
         self->flags |= FWU_FLAG_ENABLED;
     else
         self->flags &= static_cast<uint8_t>(~FWU_FLAG_ENABLED);
+    // The host asks for a new update (or ends one): every unit may be
+    // offered one again.
+    freeAllHeld(self);
     restart(self);
     return 0;
+}
+
+RsStatusType GfFwuCmdHoldUnit(GfFwuClass* self, uint16_t deviceNr)
+{
+    FwuTrace("FWU: CmdHoldUnit %X", deviceNr);
+    FwuLockScope lock;
+    return holdUnit(self, deviceNr) != nullptr ? RSS_SUCCESS : RSS_NO_MEMORY;
 }
 
 int FwuDeviceUsesAux(const FwuDevice* unit)
@@ -734,6 +833,17 @@ FwuDevice* FwuFindDevice(GfFwuClass* self, uint16_t deviceNr)
         FwuDevice* unit = GF_CONTAINER_OF(link, FwuDevice, link);
         if (unit->deviceNr == deviceNr)
             return unit;
+    }
+    return nullptr;
+}
+
+FwuHeldUnit* FwuFindHeld(GfFwuClass* self, uint16_t deviceNr)
+{
+    for (GfListLink* link = GfListFirst(&self->held); link != nullptr; link = GfListNext(&self->held, link))
+    {
+        FwuHeldUnit* held = GF_CONTAINER_OF(link, FwuHeldUnit, link);
+        if (held->deviceNr == deviceNr)
+            return held;
     }
     return nullptr;
 }

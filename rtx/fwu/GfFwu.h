@@ -42,6 +42,18 @@ typedef enum FwuProgressState
     FWU_PROGRESS_NA = 4
 } FwuProgressState;
 
+/** What became of a unit's update since the host last enabled the engine.
+    Once a unit has completed an update it is offered no other until then:
+    when it is notified again, the build it reports is compared with the
+    one it was served instead. */
+typedef enum FwuUnitUpdate
+{
+    FWU_UPDATE_NONE = 0,         /* no update completed */
+    FWU_UPDATE_COMPLETED = 1,    /* it reported its update complete; its build not yet read back */
+    FWU_UPDATE_RUNS_SERVED = 2,  /* notified again since, running the build it was served */
+    FWU_UPDATE_RUNS_OTHER = 3    /* notified again since, running another build */
+} FwuUnitUpdate;
+
 /** Link date and status of one of a unit's images. */
 typedef struct FwuImageState
 {
@@ -62,6 +74,7 @@ typedef struct FwuDevice
     uint8_t progressState;               /* FwuProgressState */
     uint8_t progressPercent;             /* 0 to 100 */
     const char* selectedFile;            /* set only while a judgement is reported */
+    uint8_t update;                      /* FwuUnitUpdate, as its held record says */
 } FwuDevice;
 
 /** One update being served (or one notification being judged). */
@@ -82,7 +95,20 @@ typedef struct FwuTransfer
     uint32_t position;                   /* bytes of the image covered in the current pass */
     uint32_t total;                      /* sum of the sizes of the image's ranges */
     uint8_t lastPercent;                 /* 200 forces the next report */
+    uint8_t servedLinkDate[FWU_LINK_DATE_SIZE]; /* build of the image served, once ranges are */
 } FwuTransfer;
+
+/** A unit that is offered no further update until the host enables the
+    engine again: one that completed an update, or one the host held. The
+    record outlives the unit's own, which goes when the unit leaves. */
+typedef struct FwuHeldUnit
+{
+    GfListLink link;                     /* first: in the held list */
+    uint16_t deviceNr;
+    uint8_t update;                      /* FwuUnitUpdate */
+    uint8_t hasServedBuild;              /* 1 when servedLinkDate holds the build it completed */
+    uint8_t servedLinkDate[FWU_LINK_DATE_SIZE];
+} FwuHeldUnit;
 
 struct GfFwuClass;
 
@@ -90,6 +116,7 @@ struct GfFwuClass;
 typedef void (*FwuUnitHook)(GfFwuClass* self, FwuDevice* unit);
 typedef RsStatusType (*FwuPathCommand)(GfFwuClass* self, const char* pattern);
 typedef RsStatusType (*FwuEnableCommand)(GfFwuClass* self, uint32_t value);
+typedef RsStatusType (*FwuUnitCommand)(GfFwuClass* self, uint16_t deviceNr);
 
 /** Flag bits. */
 #define FWU_FLAG_ENABLED 0x01u
@@ -109,7 +136,8 @@ typedef struct GfFwuClass
 
     FwuPathCommand CmdAddPath;           /* adds a search pattern */
     FwuPathCommand CmdRemovePath;        /* removes one, or all with nullptr */
-    FwuEnableCommand CmdEnable;          /* bit 0 of value: enable */
+    FwuEnableCommand CmdEnable;          /* bit 0 of value: enable; releases every held unit */
+    FwuUnitCommand CmdHoldUnit;          /* offers the unit no further update until CmdEnable */
 
     FwuUnitHook EvtStatus;               /* host: a unit's status may have changed */
     FwuUnitHook EvtProgress;             /* host: a unit's progress percentage changed */
@@ -119,6 +147,7 @@ typedef struct GfFwuClass
     FwuFileSet fileSet;                  /* patterns and files */
     GfListLink devices;                  /* FwuDevice, in order of creation */
     GfListLink transfers;                /* FwuTransfer, in order of creation */
+    GfListLink held;                     /* FwuHeldUnit, in order of holding */
     GfTimer enableTimer;                 /* "EN": runs the restart */
 } GfFwuClass;
 
@@ -129,6 +158,7 @@ extern GfFwuClass GfFwu;
 RsStatusType GfFwuCmdAddPath(GfFwuClass* self, const char* pattern);
 RsStatusType GfFwuCmdRemovePath(GfFwuClass* self, const char* pattern);
 RsStatusType GfFwuCmdEnable(GfFwuClass* self, uint32_t value);
+RsStatusType GfFwuCmdHoldUnit(GfFwuClass* self, uint16_t deviceNr);
 
 /** True when the unit's current image is its auxiliary one. */
 int FwuDeviceUsesAux(const FwuDevice* unit);
@@ -137,5 +167,7 @@ uint8_t FwuDeviceCurrentStatus(const FwuDevice* unit);
 
 /** The unit with that terminal number, or nullptr (lock held). */
 FwuDevice* FwuFindDevice(GfFwuClass* self, uint16_t deviceNr);
+/** The held record of that terminal number, or nullptr (lock held). */
+FwuHeldUnit* FwuFindHeld(GfFwuClass* self, uint16_t deviceNr);
 /** The transfer with that number, or nullptr (lock held). */
 FwuTransfer* FwuFindTransfer(GfFwuClass* self, uint32_t number);

@@ -213,7 +213,8 @@ TEST(VirtualRadioModule, ListsEveryMisbehaviourOnceInOrder)
         for (size_t j = 0; j < i; ++j)
             EXPECT_STRNE(table[i].name, table[j].name);
     }
-    EXPECT_EQ(table.back().which, VirtualRadioModule::Misbehaviour::unitReportsUnknown) << "a new one must be listed";
+    EXPECT_EQ(table.back().which, VirtualRadioModule::Misbehaviour::unitNotNotifiedAfterItsUpdate)
+        << "a new one must be listed";
 }
 
 TEST(VirtualRadioModule, HeldAfterAnUpdateServesTheNextUnitOnlyOnceReleased)

@@ -25,6 +25,7 @@ struct Report
     uint8_t state;      // progress state (P)
     uint8_t percent;    // progress percent (P)
     std::string selectedFile;
+    uint8_t update = FWU_UPDATE_NONE; // what became of its update (S)
 };
 
 struct Harness
@@ -70,7 +71,7 @@ struct Harness
     static void onStatus(GfFwuClass*, FwuDevice* unit)
     {
         current()->reports.push_back({ 'S', unit->deviceNr, FwuDeviceCurrentStatus(unit), 0, 0,
-                                       unit->selectedFile != nullptr ? unit->selectedFile : "" });
+                                       unit->selectedFile != nullptr ? unit->selectedFile : "", unit->update });
     }
     static void onProgress(GfFwuClass*, FwuDevice* unit)
     {

@@ -2,6 +2,7 @@
 // misbehaving, through the framework with a manual clock.
 #include "tests/rtx/fwu/FwuHarness.h"
 #include "tests/rtx/fwu/FwuTestFiles.h"
+#include "rtx/fwu/FwuMail.h"
 
 #include <juce_core/juce_core.h>
 
@@ -266,4 +267,132 @@ TEST_F(UpdateFixture, RefusedTerminalIdFeaturePrintsTheBannerAndStops)
     h->clear();
     h->advance(10000);
     EXPECT_TRUE(h->sent.empty());  // nothing repeats the handshake
+}
+
+// One update per unit each time the host enables the engine: a unit that
+// completed is offered nothing more, and what it runs when it is notified
+// again tells whether the update took.
+struct HeldFixture : UpdateFixture
+{
+    /** The mode of the last update request the engine sent for the unit. */
+    int lastUpdateRequestMode(uint16_t deviceNr) const
+    {
+        int mode = -1;
+        for (const auto& m : h->sent)
+            if (fwutest::rd16(m, 0) == 0x4F03 && fwutest::rd16(m, 2) == deviceNr)
+                mode = m[4];
+        return mode;
+    }
+
+    fwutest::Report lastStatus(uint16_t deviceNr) const
+    {
+        fwutest::Report last{};
+        for (const auto& r : h->reports)
+            if (r.kind == 'S' && r.deviceNr == deviceNr)
+                last = r;
+        return last;
+    }
+};
+
+TEST_F(HeldFixture, AUnitThatFallsBackIsNotRewrittenByTheHandshakeThatFollows)
+{
+    VirtualRadioModule::Faults faults;
+    faults.keepOldBuildAfterUpdate = true;
+    VirtualRadioModule module({ unit(0, hi) }, faults);
+    h->attach(module);
+    startEngine();
+    module.run();
+
+    EXPECT_EQ(1, module.completedUpdates());
+    EXPECT_EQ(1, module.transfersBegun(0));
+    EXPECT_EQ(FWU_STATUS_BLOCKED, lastStatus(0).status);
+    EXPECT_EQ(FWU_UPDATE_RUNS_OTHER, lastStatus(0).update);
+    EXPECT_EQ(int(FWU_MODE_NONE), lastUpdateRequestMode(0));
+    EXPECT_TRUE(h->hasLine("FWU: Unit 0 still runs another build than it was served: LD=20230602 09:12"));
+    EXPECT_TRUE(h->hasLine("FWU: Unit 0 is held: no update offered"));
+
+    // Unit 0 is the module: the handshake runs again and the module notifies
+    // the unit again, still on its old build. Nothing is offered.
+    h->advance(FWU_RESTART_AFTER_COMPLETE_MS);
+    module.run();
+    h->advance(FWU_RESTART_AFTER_COMPLETE_MS);
+    module.run();
+    EXPECT_EQ(1, module.transfersBegun(0));
+    EXPECT_EQ(int(FWU_MODE_NONE), lastUpdateRequestMode(0));
+    EXPECT_TRUE(module.errors().empty()) << module.errors().front();
+
+    // The host asks for a new update: the unit is offered one again.
+    module.setFaults({});
+    startEngine();
+    module.run();
+    EXPECT_EQ(2, module.transfersBegun(0));
+    EXPECT_EQ(FWU_STATUS_UP_TO_DATE, lastStatus(0).status);
+    EXPECT_EQ(FWU_UPDATE_RUNS_SERVED, lastStatus(0).update);
+}
+
+TEST_F(HeldFixture, ACompletionIsReportedAndTheNewBuildReadBack)
+{
+    VirtualRadioModule module({ unit(4, lo) });
+    h->attach(module);
+    startEngine();
+    module.run();
+
+    std::vector<uint8_t> updates;
+    for (const auto& r : h->reports)
+        if (r.kind == 'S' && (updates.empty() || updates.back() != r.update))
+            updates.push_back(r.update);
+    EXPECT_EQ((std::vector<uint8_t>{ FWU_UPDATE_NONE, FWU_UPDATE_COMPLETED, FWU_UPDATE_RUNS_SERVED }), updates);
+    EXPECT_EQ(FWU_STATUS_UP_TO_DATE, lastStatus(4).status);
+    EXPECT_TRUE(h->hasLine("FWU: Unit 4 completed its update to LD=20231114 10:25"));
+}
+
+TEST_F(HeldFixture, AHeldUnitIsNeitherOfferedAnUpdateNorServedOneItAsksFor)
+{
+    VirtualRadioModule module({ unit(1, hi) });
+    h->attach(module);
+    startEngine();
+    GfFwu.CmdHoldUnit(&GfFwu, 1);
+    module.run();
+
+    EXPECT_EQ(int(FWU_MODE_NONE), lastUpdateRequestMode(1));
+    EXPECT_EQ(FWU_STATUS_BLOCKED, lastStatus(1).status);
+    EXPECT_EQ(0, module.transfersBegun(1));
+
+    // Asked all the same (a module may), the update is refused: no transfer,
+    // the unit's own build named back.
+    h->clear();
+    h->deliver(fwutest::Mail(API_FWU_UPDATE_IND)
+                   .u16(1)
+                   .u32(hi.deviceId)
+                   .u32(0x1234)
+                   .u8(0x01)
+                   .bytes(unitBuild.data(), unitBuild.size())
+                   .u32(hi.start)
+                   .u32(hi.size));
+    ASSERT_EQ(1u, h->sent.size());
+    const auto& refusal = h->sent[0];
+    ASSERT_EQ(API_FWU_UPDATE_RES, fwutest::rd16(refusal, 0));
+    EXPECT_EQ(0u, fwutest::rd32(refusal, 9)) << "no transfer";
+    EXPECT_EQ(0u, fwutest::rd32(refusal, 13)) << "no ranges";
+    EXPECT_TRUE(std::equal(unitBuild.begin(), unitBuild.end(), refusal.begin() + 4));
+    EXPECT_TRUE(h->hasLine("FWU: Unit 1 is held: its update request is refused"));
+    EXPECT_TRUE(GfListIsEmpty(&GfFwu.transfers));
+}
+
+TEST_F(HeldFixture, AUnitThatLeavesAndComesBackIsStillHeld)
+{
+    VirtualRadioModule module({ unit(2, hi) });
+    h->attach(module);
+    startEngine();
+    module.run();
+    ASSERT_EQ(1, module.transfersBegun(2));
+
+    module.setUnitPresent(2, false);
+    module.run();
+    EXPECT_EQ(nullptr, FwuFindDevice(&GfFwu, 2));
+    module.setUnitPresent(2, true);
+    module.run();
+    ASSERT_NE(nullptr, FwuFindDevice(&GfFwu, 2));
+    EXPECT_EQ(FWU_UPDATE_RUNS_SERVED, FwuFindDevice(&GfFwu, 2)->update);
+    EXPECT_EQ(1, module.transfersBegun(2));
 }
