@@ -152,7 +152,10 @@ void WirelessDemo::reportUpdates()
     for (const auto& e : skylet.hid->errors())
         errors.push_back (e);
 
-    if (errors.empty() && skylet.skylet->holdsExpectedImage())
+    if (errors.empty() && skylet.skylet->firmwareVersion() == sim::kDemoSkyletVersion)
+        std::cout << "Demo: the virtual Skylet checked every byte it was served, but restarted with its old firmware: "
+                  << "it still runs " << formatVersion (skylet.skylet->firmwareVersion()) << "." << std::endl;
+    else if (errors.empty() && skylet.skylet->holdsExpectedImage())
         std::cout << "Demo: the virtual Skylet checked every byte it was served: " << skylet.skylet->blocksServed()
                   << " blocks and " << skylet.skylet->checksumsChecked() << " checksums matched the carried "
                   << "image; it now runs " << formatVersion (skylet.skylet->firmwareVersion()) << "." << std::endl;

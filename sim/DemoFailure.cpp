@@ -28,6 +28,9 @@ const std::vector<DemoFailureCase>& demoFailureCases()
         { DemoFailure::unitLeaves, "unit-leaves",
           "the Skylet unit leaves mid-update while the radio module stays plugged, and the update fails", {},
           Wireless::unitLeavesMidUpdate },
+        { DemoFailure::unitFallsBack, "unit-falls-back",
+          "the Skylet unit writes and verifies its image but restarts with its old firmware, and the update fails",
+          {}, Wireless::unitFallsBackToItsOldBuild },
     };
     return cases;
 }

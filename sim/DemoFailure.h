@@ -20,7 +20,8 @@ enum class DemoFailure
     noReturn,    // the wired product does not come back after its restart
     unitRefuses, // the Skylet unit reports "No capability" once its update is asked for
     unitSilent,  // the Skylet unit asks for nothing after its first block
-    unitLeaves   // the Skylet unit leaves mid-update while the module stays plugged
+    unitLeaves,  // the Skylet unit leaves mid-update while the module stays plugged
+    unitFallsBack // the Skylet unit verifies its image but restarts with its old build
 };
 
 struct DemoFailureCase

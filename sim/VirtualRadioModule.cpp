@@ -452,6 +452,8 @@ void VirtualRadioModule::onUpdateResponse(const std::uint8_t* m, std::size_t n)
     t.toWrite.clear();
     t.writeIndex = 0;
     ++state.transfersBegun;
+    if (faults.keepOldBuildAfterUpdate && faultConcerns(state.unit.deviceNr))
+        t.bankBefore = state.bank;
     beginPass(Pass::checking);
 }
 
@@ -766,6 +768,7 @@ void VirtualRadioModule::finishTransfer(bool verified)
     if (!verified || t.verifyFailed)
         return abandonTransfer();
     const std::uint32_t context = t.context;
+    const std::vector<std::uint8_t> bankBefore = std::move(t.bankBefore);
     transfers.erase(transfers.begin());
     state.updateWanted = false;
     const bool concerned = faultConcerns(state.unit.deviceNr);
@@ -773,6 +776,10 @@ void VirtualRadioModule::finishTransfer(bool verified)
     // restarts with the one it ran before.
     if (!(concerned && (faults.keepOldBuildAfterUpdate || faults.completeWithoutVerifying)))
         state.unit.linkDate = state.unit.expectedLinkDate;
+    // Fallen back, it runs from the flash it had, and a later update has
+    // the whole image to write again.
+    if (concerned && faults.keepOldBuildAfterUpdate && bankBefore.size() == state.bank.size())
+        state.bank = bankBefore;
     state.quiet = state.quiet || (concerned && faults.quietAfterUpdate);
     ++completions;
     queue(apiTask, MailWriter().u16(completeInd).u32(context).bytes);

@@ -215,6 +215,7 @@ private:
         bool checksumsProbed = false;
         bool blocksProbed = false;
         bool verifyFailed = false;
+        std::vector<std::uint8_t> bankBefore; // kept when the unit is to fall back to it
     };
 
     struct Outgoing

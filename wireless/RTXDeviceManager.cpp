@@ -202,7 +202,7 @@ void RTXDeviceManager::startUpdate()
         watch.begin (platform::tickCountMs());
     }
     updateOutcome = RTXUpdateOutcome::none;
-    updateSilenced = false;
+    updateSettled = false;
     startTimer (updateCheckTimerId, updateCheckIntervalMs);
 
     GfFwu.CmdRemovePath (&GfFwu, nullptr);
@@ -313,7 +313,7 @@ void RTXDeviceManager::judgeUpdate()
     // Nothing more is offered to any unit until the next update is asked
     // for: no unit is rewritten behind the result page.
     GfFwu.CmdRemovePath (&GfFwu, nullptr);
-    updateSilenced = silenced;
+    updateSettled = true;
     updateOutcome = outcome;
     updateDescription = units + (silenced ? " (no progress)" : "");
     GfTraceInfo ("Update %s%s: %s", rtxUpdateOutcomeText (outcome), silenced ? " (no progress)" : "", units.c_str());
@@ -475,7 +475,7 @@ void RTXDeviceManager::handleFwuProgress (GfFwuClass*, FwuDevice* unit)
                                      platform::tickCountMs());
     }
     // A unit that speaks again after its silence is being updated after all.
-    manager->updateSilenced = false;
+    manager->updateSettled = false;
     manager->post ([] (RTXDeviceManager& m) { m.judgeUpdate(); });
 }
 

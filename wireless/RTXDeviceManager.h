@@ -94,8 +94,11 @@ public:
     void stopUnitSurvey();
 
     /** A unit known to the engine has an update pending or in progress,
-        and the update has not been given up for its silence. */
-    bool isUpdateActive() const noexcept { return updateActive.load() && ! updateSilenced.load(); }
+        and the update has not ended: once it has (a unit given up for its
+        silence, or one whose status its module never changed again after
+        its completion), nothing is written any more that quitting could
+        interrupt. */
+    bool isUpdateActive() const noexcept { return updateActive.load() && ! updateSettled.load(); }
 
     /** How the update last asked for ended; none while it runs. */
     RTXUpdateOutcome getUpdateOutcome() const noexcept { return updateOutcome.load(); }
@@ -212,7 +215,7 @@ private:
     std::atomic<bool> updateActive { false };
     std::atomic<bool> writingBegun { false };
     std::atomic<int> unitReports { 0 };
-    std::atomic<bool> updateSilenced { false };
+    std::atomic<bool> updateSettled { false };
     std::atomic<RTXUpdateOutcome> updateOutcome { RTXUpdateOutcome::none };
     /** Written by the engine's hooks (on either thread), read on the message thread. */
     std::mutex watchLock;

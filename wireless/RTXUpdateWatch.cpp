@@ -223,10 +223,12 @@ std::string RTXUpdateWatch::describe() const
     {
         std::string what;
 
-        if (unit.readBack == ReadBack::other)
-            what = unit.build.empty() ? "still runs another build" : "still runs build " + unit.build;
-        else if (unit.completed && ! unit.verified)
-            what = "completed without verifying";
+        const std::string runs = unit.build.empty() ? "still runs another build" : "still runs build " + unit.build;
+
+        if (unit.completed && ! unit.verified)
+            what = "completed without verifying" + (unit.readBack == ReadBack::other ? " and " + runs : std::string());
+        else if (unit.readBack == ReadBack::other)
+            what = runs;
         else if (unit.verified && unit.readBack == ReadBack::gaveUp)
             what = "verified (its build could not be read back)";
         else if (unit.verified && unit.readBack == ReadBack::none)

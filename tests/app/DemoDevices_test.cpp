@@ -110,6 +110,7 @@ TEST (DemoFailureNames, nameEveryCaseAndKeepOneForTheVanishing)
         { "unit-refuses", DemoFailure::unitRefuses },
         { "unit-silent", DemoFailure::unitSilent },
         { " unit-leaves\n", DemoFailure::unitLeaves },
+        { "unit-falls-back", DemoFailure::unitFallsBack },
         { "Vanish", std::nullopt },
         { "yes", std::nullopt },
     };

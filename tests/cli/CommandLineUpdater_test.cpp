@@ -333,6 +333,15 @@ TEST (CommandLineUpdate, WirelessOutcomes)
               o.runningBuild = image.linkDate;
           },
           ExitCode::nothingToDo, "Skylet: every unit already runs the carried build; nothing was written." },
+        { "a unit that completes without verifying", "update Skylet --yes",
+          [] (sim::VirtualSkylet::Options& o) { o.faults.completeWithoutVerifying = true; }, ExitCode::failed,
+          "(unit 0 completed without verifying" },
+        { "a unit that falls back to its old build", "update Skylet --yes",
+          [] (sim::VirtualSkylet::Options& o) { o.faults.keepOldBuildAfterUpdate = true; }, ExitCode::failed,
+          "(unit 0 still runs build 20230601 12:00)" },
+        { "a verified unit never notified again", "update Skylet --yes",
+          [] (sim::VirtualSkylet::Options& o) { o.faults.quietAfterUpdate = true; }, ExitCode::done,
+          "Firmware update is now complete: the Skylet runs firmware 1.16." },
     };
     for (const auto& c : cases)
     {
@@ -340,6 +349,8 @@ TEST (CommandLineUpdate, WirelessOutcomes)
         CliRig rig;
         // A silent unit is given up after this long without progress.
         rig.wirelessManager.updateLimits.silenceMs = 500;
+        // ... and a verified unit's build is waited for this long.
+        rig.wirelessManager.updateLimits.readBackMs = 500;
         sim::VirtualSkylet::Options options;
         c.setUp (options);
         rig.plugSkylet (options);

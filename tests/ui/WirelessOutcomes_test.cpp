@@ -6,6 +6,8 @@
 
 #include "app/QuitRule.h"
 #include "platform/Clock.h"
+#include "rtx/fwu/GfFwu.h"
+#include "rtx/gf/GfTimer.h"
 #include "ui/ConnectRTXProductPage.h"
 #include "ui/RTXFirmwareIsUpToDatePage.h"
 #include "ui/UpdateCompleteRTXProductPage.h"
@@ -115,9 +117,20 @@ TEST_P (WirelessOutcomes, EndOnTheirPage)
         EXPECT_EQ (texts.lineAt (resultBody) == nullptr, c.failed) << "a version line only after success";
     }
     EXPECT_EQ (manager().getUpdateOutcome(), c.page == PageIds::rtxFirmwareIsUpToDate ? RTXUpdateOutcome::upToDate
-                                                                                      : RTXUpdateOutcome::failed);
-    EXPECT_TRUE (trace.contains (c.traced)) << c.traced;
+                                             : c.failed                                 ? RTXUpdateOutcome::failed
+                                                                                        : RTXUpdateOutcome::complete);
+    EXPECT_TRUE (trace.contains (c.traced)) << c.traced << "\n" << trace.tail();
     EXPECT_TRUE (applyQuitRule()) << "nothing runs any more";
+
+    // The module's own unit restarts the handshake after its update, and is
+    // notified again: whatever it runs, it is not written a second time.
+    EXPECT_LE (device.skylet->transfersBegun (0), 1);
+    clock.advanceMs (FWU_RESTART_AFTER_COMPLETE_MS);
+    GfTimerTick();
+    wirelesstest::pumpFor (200);
+    EXPECT_LE (device.skylet->transfersBegun (0), 1) << "one image transfer per unit and update";
+    EXPECT_EQ (currentPageId(), c.page);
+    EXPECT_TRUE (applyQuitRule());
 }
 
 auto withFaults (VirtualRadioModule::Misbehaviour m)
@@ -128,6 +141,14 @@ auto withFaults (VirtualRadioModule::Misbehaviour m)
 INSTANTIATE_TEST_SUITE_P (
     Cases, WirelessOutcomes,
     ::testing::Values (
+        OutcomeCase { "verified and read back with the carried build", [] (auto&) {},
+                      PageIds::updateCompleteRTXProduct, false, "Update complete: unit 0 verified" },
+        OutcomeCase { "completes without verifying",
+                      withFaults (VirtualRadioModule::Misbehaviour::unitCompletesWithoutVerifying),
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 completed without verifying" },
+        OutcomeCase { "falls back to its old build",
+                      withFaults (VirtualRadioModule::Misbehaviour::unitFallsBackToItsOldBuild),
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 still runs build 20230601 12:00" },
         OutcomeCase { "up to date by its build", [] (auto& o) { o.runningBuild = carriedBuild(); },
                       PageIds::rtxFirmwareIsUpToDate, false, "Update up to date: unit 0 Up to date", true },
         OutcomeCase { "no image for it", [] (auto& o) { o.foreignUnits = true; }, PageIds::updateCompleteRTXProduct,
@@ -225,5 +246,61 @@ TEST_F (WirelessOutcome, TwoUnitsEndOnlyWhenBothHaveAndOneFailingFailsTheUpdate)
     EXPECT_TRUE (quitRefusedAfterTheFirst) << "the second unit waits for its update";
     EXPECT_EQ (current<UpdateCompleteRTXProductPage>()->getTexts().lineAt (resultTitle)->text, "Firmware update failed");
     EXPECT_TRUE (trace.contains ("Update failed: unit 0 verified, unit 1 No device"));
+    EXPECT_TRUE (applyQuitRule());
+}
+
+TEST_F (WirelessOutcome, AUnitNeverNotifiedAgainSucceedsByItsVerifiedImageAtTheReadBackLimit)
+{
+    sim::VirtualSkylet::Options options;
+    options.faults = VirtualRadioModule::faultsFor (VirtualRadioModule::Misbehaviour::unitNotNotifiedAfterItsUpdate);
+    startUpdate (options);
+    ASSERT_FALSE (HasFatalFailure());
+
+    ASSERT_TRUE (pagetest::pumpUntil ([&] { return device.skylet->completedUpdates() == 1; }));
+    wirelesstest::pumpFor (100);
+    EXPECT_EQ (currentPageId(), PageIds::updatingRTXProduct) << "its build is still to be read back";
+    EXPECT_FALSE (applyQuitRule());
+
+    // The handshake the engine runs again after the module's own unit
+    // updated brings no notification of it either.
+    clock.advanceMs (FWU_RESTART_AFTER_COMPLETE_MS);
+    GfTimerTick();
+    wirelesstest::pumpFor (100);
+    clock.advanceMs (manager().updateLimits.readBackMs - FWU_RESTART_AFTER_COMPLETE_MS - 1);
+    manager().checkUpdateTimes();
+    wirelesstest::pumpFor (50);
+    EXPECT_EQ (currentPageId(), PageIds::updatingRTXProduct);
+
+    clock.advanceMs (1);
+    manager().checkUpdateTimes();
+    ASSERT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct));
+    EXPECT_EQ (current<UpdateCompleteRTXProductPage>()->getTexts().lineAt (resultTitle)->text,
+               "Firmware update is now complete");
+    EXPECT_TRUE (trace.contains ("Update complete: unit 0 verified (its build could not be read back)"));
+    EXPECT_EQ (device.skylet->transfersBegun (0), 1);
+    EXPECT_TRUE (applyQuitRule());
+}
+
+TEST_F (WirelessOutcome, TwoUnitsOfWhichOneFallsBackFailTheUpdateEachWrittenOnce)
+{
+    sim::VirtualSkylet::Options options;
+    options.furtherUnits = 1;
+    options.faults = VirtualRadioModule::faultsFor (VirtualRadioModule::Misbehaviour::unitFallsBackToItsOldBuild);
+    options.faults.faultyDeviceNr = 1;
+    startUpdate (options);
+    ASSERT_FALSE (HasFatalFailure());
+
+    ASSERT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct, 2 * testsupport::generousWaitMs))
+        << "on page " << currentPageId() << ", calls: " << joined (recorder.calls);
+    EXPECT_EQ (current<UpdateCompleteRTXProductPage>()->getTexts().lineAt (resultTitle)->text, "Firmware update failed");
+    EXPECT_TRUE (trace.contains ("Update failed: unit 0 verified, unit 1 still runs build 20230601 12:00"));
+
+    clock.advanceMs (FWU_RESTART_AFTER_COMPLETE_MS);
+    GfTimerTick();
+    wirelesstest::pumpFor (200);
+    EXPECT_EQ (device.skylet->transfersBegun (0), 1);
+    EXPECT_EQ (device.skylet->transfersBegun (1), 1);
+    EXPECT_EQ (device.skylet->completedUpdates(), 2);
+    EXPECT_EQ (currentPageId(), PageIds::updateCompleteRTXProduct);
     EXPECT_TRUE (applyQuitRule());
 }
