@@ -8,6 +8,7 @@ packages=(
     juce-modules-source libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libudev-dev umockdev libumockdev-dev
+    libsystemd-dev dbus-daemon python3-dbusmock
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-lato fonts-roboto-unhinted
     xvfb xauth x11-utils openbox fluxbox xdotool imagemagick

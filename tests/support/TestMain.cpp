@@ -26,6 +26,12 @@ int main(int argc, char** argv)
     // own; asking for one that does not exist keeps a harmless X error from
     // ending the process under Xvfb.
     juce::JUCEApplicationBase::createInstance = &noApplication;
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    testsupport::isolateFromMachine();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    testsupport::endMachineIsolation();
+    return result;
 }

@@ -51,6 +51,16 @@ bool systemKeepsAccessLists();
 inline constexpr const char* kNoAccessLists =
     "this system keeps no access lists (Wine): who else may enter a folder cannot be checked here";
 
+/** Keeps the program under test away from what the machine shares: the
+    products' lock moves to a place of this test process's own (programs it
+    starts inherit it, so a test and its child meet there, and parallel test
+    processes never do), and on Linux the system bus is one that does not
+    exist, unless a test starts its own (SystemBusMock). Both stay as they
+    are when already set, as in a child of a test. The test main calls it
+    before the tests and endMachineIsolation() after them. */
+void isolateFromMachine();
+void endMachineIsolation();
+
 /** This process's id. */
 unsigned currentProcessId();
 

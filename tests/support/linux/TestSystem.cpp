@@ -51,6 +51,31 @@ bool makePrivateFolder(const std::string& path) { return ::mkdir(path.c_str(), 0
 
 bool systemKeepsAccessLists() { return true; }  // mode bits are always kept
 
+namespace
+{
+std::string ownLockFile;
+} // namespace
+
+void isolateFromMachine()
+{
+    std::string value;
+    if (!getEnvironment("VARNOK_PRODUCT_LOCK", value))
+    {
+        std::string temp = "/tmp";
+        getEnvironment("TMPDIR", temp);
+        ownLockFile = temp + "/varnok-test-lock-" + std::to_string(::getpid());
+        setEnvironment("VARNOK_PRODUCT_LOCK", ownLockFile.c_str());
+    }
+    if (!getEnvironment("DBUS_SYSTEM_BUS_ADDRESS", value))
+        setEnvironment("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/varnok-tests-start-their-own-bus");
+}
+
+void endMachineIsolation()
+{
+    if (!ownLockFile.empty())
+        ::unlink(ownLockFile.c_str());
+}
+
 unsigned currentProcessId() { return static_cast<unsigned>(::getpid()); }
 
 unsigned endedProcessId()

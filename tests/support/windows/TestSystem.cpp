@@ -188,4 +188,17 @@ unsigned endedProcessId()
     ::CloseHandle(process.hProcess);
     return static_cast<unsigned>(process.dwProcessId);
 }
+void isolateFromMachine()
+{
+    std::string value;
+    if (!getEnvironment("VARNOK_PRODUCT_LOCK", value))
+    {
+        // A name of this session's namespace, unlike the program's own.
+        const std::string name = "varnok-test-lock-" + std::to_string(::GetCurrentProcessId());
+        setEnvironment("VARNOK_PRODUCT_LOCK", name.c_str());
+    }
+}
+
+void endMachineIsolation() {}
+
 } // namespace testsupport
