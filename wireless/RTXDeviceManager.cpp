@@ -439,11 +439,37 @@ void RTXDeviceManager::handleFwuStatus (GfFwuClass* component, FwuDevice* unit)
     // A unit whose update has ended, well or not, is offered no other within
     // this update, whatever the module reports of it later. Held at once:
     // the module's next notification may already wait behind this report.
-    if (ended && component != nullptr && FwuFindHeld (component, unit->deviceNr) == nullptr)
-        component->CmdHoldUnit (component, unit->deviceNr);
+    // Except when it is "Unknown": a notification reports that before its
+    // judgement, so whether it ended is known once the engine's handler
+    // has run to its end.
+    const auto deviceNr = unit->deviceNr;
+
+    if (ended && FwuDeviceCurrentStatus (unit) != FWU_STATUS_UNKNOWN)
+        holdUnit (deviceNr);
+    else if (ended)
+        manager->post ([deviceNr] (RTXDeviceManager& m)
+        {
+            bool stillEnded;
+            {
+                const std::lock_guard<std::mutex> hold (m.watchLock);
+                stillEnded = m.watch.hasEnded (deviceNr);
+            }
+            if (stillEnded)
+                holdUnit (deviceNr);
+        });
     // Judged once the engine's handler has run to its end: a notification
     // reports a unit as "Unknown" before it reports its judgement.
     manager->post ([] (RTXDeviceManager& m) { m.judgeUpdate(); });
+}
+
+void RTXDeviceManager::holdUnit (std::uint16_t deviceNr)
+{
+    GfLock();
+    const bool held = FwuFindHeld (&GfFwu, deviceNr) != nullptr;
+    GfUnlock();
+
+    if (! held)
+        GfFwu.CmdHoldUnit (&GfFwu, deviceNr);
 }
 
 void RTXDeviceManager::handleFwuProgress (GfFwuClass*, FwuDevice* unit)

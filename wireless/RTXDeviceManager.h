@@ -181,6 +181,9 @@ public:
     /** Sends the version query to the module. */
     static void queryFirmwareVersion();
 
+    /** Offers the unit no further update until the next one is asked for. */
+    static void holdUnit (std::uint16_t deviceNr);
+
 private:
     //==============================================================================
     enum TimerIds

@@ -124,11 +124,15 @@ TEST_P (WirelessOutcomes, EndOnTheirPage)
 
     // The module's own unit restarts the handshake after its update, and is
     // notified again: whatever it runs, it is not written a second time.
-    EXPECT_LE (device.skylet->transfersBegun (0), 1);
+    // (A transfer that a module reset cut short is resumed by a new one: what
+    // counts is that the unit completes one at most.)
+    EXPECT_LE (device.skylet->completedUpdates(), 1);
+    const int begun = device.skylet->transfersBegun (0);
     clock.advanceMs (FWU_RESTART_AFTER_COMPLETE_MS);
     GfTimerTick();
     wirelesstest::pumpFor (200);
-    EXPECT_LE (device.skylet->transfersBegun (0), 1) << "one image transfer per unit and update";
+    EXPECT_LE (device.skylet->completedUpdates(), 1) << "one whole image transfer per unit and update";
+    EXPECT_EQ (device.skylet->transfersBegun (0), begun) << "nothing begun after the update ended";
     EXPECT_EQ (currentPageId(), c.page);
     EXPECT_TRUE (applyQuitRule());
 }
@@ -142,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P (
     Cases, WirelessOutcomes,
     ::testing::Values (
         OutcomeCase { "verified and read back with the carried build", [] (auto&) {},
+                      PageIds::updateCompleteRTXProduct, false, "Update complete: unit 0 verified" },
+        OutcomeCase { "resumed after a module reset", withFaults (VirtualRadioModule::Misbehaviour::moduleResetsMidUpdate),
                       PageIds::updateCompleteRTXProduct, false, "Update complete: unit 0 verified" },
         OutcomeCase { "completes without verifying",
                       withFaults (VirtualRadioModule::Misbehaviour::unitCompletesWithoutVerifying),

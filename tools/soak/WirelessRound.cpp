@@ -166,6 +166,14 @@ std::string judge(const RTXDeviceManager& manager, const WirelessListener& heard
     const auto expected = behaviour.succeeds ? RTXUpdateOutcome::complete : RTXUpdateOutcome::failed;
     if (heard.outcome != expected || manager.getUpdateOutcome() != expected)
         return std::string("ended ") + rtxUpdateOutcomeText(heard.outcome);
+    // A unit that completes without verifying, or falls back to its old
+    // build, does complete from its own side; it fails by what the program
+    // makes of that, and must not be written a second time.
+    const bool completesAnyway = behaviour.faults.completeWithoutVerifying || behaviour.faults.keepOldBuildAfterUpdate;
+    if (!behaviour.succeeds && completesAnyway)
+        return unit.completedUpdates() != 1 || unit.transfersBegun(0) != 1
+                   ? "failed, but the unit was written " + std::to_string(unit.transfersBegun(0)) + " times"
+                   : "";
     if (!behaviour.succeeds)
         return unit.completedUpdates() != 0 ? "failed, but the unit completed" : "";
     if (heard.completions != 1)
