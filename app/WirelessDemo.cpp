@@ -156,10 +156,14 @@ void WirelessDemo::reportUpdates()
         std::cout << "Demo: the virtual Skylet checked every byte it was served, but restarted with its old firmware: "
                   << "it still runs " << formatVersion (skylet.skylet->firmwareVersion()) << "." << std::endl;
     else if (errors.empty() && skylet.skylet->holdsExpectedImage())
-        std::cout << "Demo: the virtual Skylet checked every byte it was served: " << skylet.skylet->blocksServed()
-                  << " blocks and " << skylet.skylet->checksumsChecked() << " checksums matched the carried "
+        std::cout << "Demo: the virtual Skylet checked every byte it was served: "
+                  << skylet.skylet->blocksServed() - blocksReported << " blocks and "
+                  << skylet.skylet->checksumsChecked() - checksumsReported << " checksums matched the carried "
                   << "image; it now runs " << formatVersion (skylet.skylet->firmwareVersion()) << "." << std::endl;
     else
         for (const auto& e : errors)
             std::cout << "Demo: the virtual Skylet found a problem: " << e << std::endl;
+
+    blocksReported = skylet.skylet->blocksServed();
+    checksumsReported = skylet.skylet->checksumsChecked();
 }

@@ -67,6 +67,9 @@ private:
     bool waiting = false;
     std::uint32_t waitingSince = 0;
     int updatesReported = 0;
+    // What the Skylet had been served when its last update was reported:
+    // each report counts its own update only.
+    std::size_t blocksReported = 0, checksumsReported = 0;
     /** The Skylet still misbehaves as the demo was told to. */
     bool misbehaving = false;
 
