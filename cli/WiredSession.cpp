@@ -138,6 +138,9 @@ juce::String WiredSession::whyFailed (const juce::String& productName)
         case Failure::didNotComeBack:
             return "version not confirmed: the firmware was written, but the " + productName
                    + " did not come back after its restart. " + again;
+        case Failure::anotherProgramUpdating:
+            return "another program is updating a Varnok product on this computer; nothing was written. "
+                   "Run the update again once it has finished.";
         case Failure::none:
         case Failure::noBootloaderAnswer:
         case Failure::noAnswer:

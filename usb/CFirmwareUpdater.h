@@ -84,7 +84,8 @@ public:
         // Written and restarted, but the version it runs was not confirmed:
         cameBackInBootloader,    // it came back in its bootloader
         cameBackWithOtherVersion,// it came back running firmwareVersion, not the carried one
-        didNotComeBack           // it did not come back (or could not be read) within the limit
+        didNotComeBack,          // it did not come back (or could not be read) within the limit
+        anotherProgramUpdating   // not begun: another program of ours is updating a product
     };
     std::atomic<Failure> failure{ Failure::none };
     std::atomic<int> failedPage{ -1 };

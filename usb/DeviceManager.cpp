@@ -11,6 +11,7 @@ DeviceManager::~DeviceManager()
     cancelPendingUpdate();
     // The thread reports to this object and uses its updater: it must end first.
     thread.reset();
+    endUpdateHold();
     clearSingletonInstance();
 }
 
@@ -24,6 +25,8 @@ bool DeviceManager::startWatching(const juce::String& name)
         return false;
 
     updater = std::move(newUpdater);
+    endUpdateHold();
+    anotherProgramUpdating = false;
     state = watching;
     productName = name;
     startThread(HidDeviceThread::watchMode);
@@ -32,6 +35,8 @@ bool DeviceManager::startWatching(const juce::String& name)
 
 void DeviceManager::startUpdate()
 {
+    // Stopping the watch forgets the name.
+    const auto name = productName;
     state = updating;
     updateComplete = false;
     stopDeviceThread();
@@ -39,9 +44,28 @@ void DeviceManager::startUpdate()
     // otherwise be taken for the end of the update and stop it.
     cancelPendingUpdate();
 
-    if (updater != nullptr)
-        startThread(HidDeviceThread::updateMode);
+    if (updater == nullptr)
+        return;
+
+    std::string warning;
+    updateHold = platform::UpdateHold::take(name.toStdString(), warning);
+    if (updateHold == nullptr)
+    {
+        CFirmwareUpdater::trace("Another program is updating: the update does not start");
+        updater->failure = CFirmwareUpdater::Failure::anotherProgramUpdating;
+        updateSucceeded = false;
+        progress = 100;
+        updateComplete = true;
+        return;
+    }
+    for (const auto& line : juce::StringArray::fromLines(juce::String(warning)))
+        if (line.isNotEmpty())
+            CFirmwareUpdater::trace("%s", line.toRawUTF8());
+
+    startThread(HidDeviceThread::updateMode);
 }
+
+void DeviceManager::endUpdateHold() { updateHold.reset(); }
 
 bool DeviceManager::cancelUpdate()
 {
@@ -61,8 +85,12 @@ void DeviceManager::stopDeviceThread()
         return;
     if (thread->stopThread(kDeviceThreadStopLimitMs))
     {
+        const bool wasUpdating = thread->mode == HidDeviceThread::updateMode;
         thread.reset();
         productName.clear();
+        // An update thread that was stopped has ended its update.
+        if (wasUpdating)
+            endUpdateHold();
     }
 }
 
@@ -85,6 +113,12 @@ void DeviceManager::devicePresenceChanged(bool present)
     triggerAsyncUpdate();
 }
 
+void DeviceManager::productLockChanged(bool heldElsewhere)
+{
+    anotherProgramUpdating = heldElsewhere;
+    triggerAsyncUpdate();
+}
+
 void DeviceManager::handleAsyncUpdate()
 {
     if (state == watching)
@@ -96,6 +130,9 @@ void DeviceManager::handleAsyncUpdate()
     {
         stopDeviceThread();
         if (state == updating)
+        {
+            endUpdateHold();
             updateComplete = true;
+        }
     }
 }

@@ -11,6 +11,8 @@
 #include "usb/HidDeviceThread.h"
 #include "usb/HidDeviceThreadListener.h"
 
+#include "platform/UpdateHold.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -38,7 +40,11 @@ public:
     /** Builds the product's updater and starts watching for it. False, with
         nothing changed, for a product without a USB updater. */
     bool startWatching(const juce::String& productName);
-    /** Starts the update thread; without an updater nothing runs. */
+    /** Starts the update thread; without an updater nothing runs. From here
+        until the update has ended, the products' lock and the system's sleep
+        inhibitor are held (platform/UpdateHold.h). When another program of
+        ours holds the lock, nothing starts: the update ends at once as
+        failed, with the updater's failure anotherProgramUpdating. */
     void startUpdate();
     /** Cancels the running update if it has not erased anything yet: the
         product is left with the application it has (one that had reached
@@ -64,6 +70,10 @@ public:
     std::atomic<bool> updateSucceeded{ false };
     std::atomic<bool> updateComplete{ false };
     std::atomic<bool> devicePresent{ false };
+    /** While watching: another program of ours is updating a product, so the
+        watch leaves the product alone. Told to listeners as a connection
+        change. */
+    std::atomic<bool> anotherProgramUpdating{ false };
     juce::ListenerList<DeviceManagerListener> listeners;
 
     /** Timing of the threads this manager starts; tests shorten it. */
@@ -72,9 +82,15 @@ public:
 private:
     void updateFinished(bool success) override;
     void devicePresenceChanged(bool present) override;
+    void productLockChanged(bool heldElsewhere) override;
+    /** The update has ended (or will never run): the lock and the inhibitor go. */
+    void endUpdateHold();
     void handleAsyncUpdate() override;
 
     void startThread(int mode);
+
+    /** Held from startUpdate() until the update has ended; message thread. */
+    std::unique_ptr<platform::UpdateHold> updateHold;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceManager)
 };

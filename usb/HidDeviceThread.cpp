@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Hid.h"
+#include "platform/ProductLock.h"
 
 HidDeviceThread::HidDeviceThread(CFirmwareUpdater* updaterToUse, std::atomic<int>* progressToSet,
                                  HidDeviceThreadListener* listenerToTell, int modeToRun, Timing timingToUse)
@@ -73,8 +74,40 @@ bool HidDeviceThread::openForWatch(bool applicationMode)
     return updater->device.isOpen();
 }
 
+bool HidDeviceThread::leaveToAnotherProgram(bool& reported)
+{
+    const bool elsewhere = platform::productLockBackend().heldElsewhere();
+    if (elsewhere != anotherProgramUpdating)
+    {
+        anotherProgramUpdating = elsewhere;
+        if (listener != nullptr)
+            listener->productLockChanged(elsewhere);
+    }
+    if (!elsewhere)
+        return false;
+
+    // Its replies would reach both programs, and a request of ours could
+    // reach the bootloader the other is writing.
+    const bool wasPresent = applicationModePresent || bootloaderModePresent;
+    applicationModePresent = false;
+    bootloaderModePresent = false;
+    closeRegisteredDevice(updater->device);
+    updater->device.close();
+    updater->clearDeviceInfo();
+    if (wasPresent || !reported)
+    {
+        if (listener != nullptr)
+            listener->devicePresenceChanged(false);
+        reported = true;
+    }
+    return true;
+}
+
 void HidDeviceThread::watchPass(bool& reported)
 {
+    if (leaveToAnotherProgram(reported))
+        return;
+
     // While one mode is present the other is not probed. A product that is
     // listed but cannot be opened yet (its node's access rights are still
     // being set up just after plugging in) counts as absent until it opens:

@@ -67,6 +67,9 @@ public:
     /** What the last probe of each mode saw; read by the pages. */
     std::atomic<bool> applicationModePresent{ false };
     std::atomic<bool> bootloaderModePresent{ false };
+    /** Watch mode: another program of ours holds the products' lock, and
+        the product is left alone (reported absent) until it lets go. */
+    std::atomic<bool> anotherProgramUpdating{ false };
 
 private:
     /** A stop request also ends the report write or read in progress. */
@@ -76,6 +79,9 @@ private:
     /** Opens the product found in that mode; false if it cannot be opened. */
     bool openForWatch(bool applicationMode);
     void watchPass(bool& reported);
+    /** True while another program holds the products' lock: whatever this
+        thread had open is closed and the product reported absent. */
+    bool leaveToAnotherProgram(bool& reported);
     /** True when the update attempt has ended (success tells how). */
     bool updatePass(bool& success);
     void settleBootloader();
