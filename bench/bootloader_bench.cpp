@@ -1,6 +1,7 @@
 // Host turnaround of the bootloader protocol against a virtual product that
 // answers at once: one request and its reply, and a whole Camtrel XR write.
 // No settling wait is involved: the product is already in its bootloader.
+#include "BenchSmoke.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "sim/VirtualWiredProduct.h"
 #include "usb/CamtrelXRUpdater.h"
@@ -72,7 +73,7 @@ void BM_RequestTurnaround(benchmark::State& state)
         state.counters["p99_us"] = percentile(micros, 0.99);
     }
 }
-BENCHMARK(BM_RequestTurnaround)->MinTime(2.0);
+BENCHMARK(BM_RequestTurnaround)->MinTime(benchsmoke::choose(2.0, 0.05));
 
 // Every page of the 46-page Camtrel XR image erased and written, with the
 // "V" and "I" of opening.
@@ -82,6 +83,10 @@ void BM_CamtrelXRWholeWrite(benchmark::State& state)
     std::atomic<int> progress{ -1 };
     for (auto _ : state)
     {
+        // Each write is an attempt of its own, as the device manager makes
+        // it: the gate that keeps a cancel from landing after the first
+        // erase is opened again for it.
+        b.updater.beginAttempt();
         if (!b.updater.update(progress))
         {
             state.SkipWithError("update failed");
@@ -91,5 +96,5 @@ void BM_CamtrelXRWholeWrite(benchmark::State& state)
     state.counters["pages"] = static_cast<double>(b.updater.imageSize / b.updater.pageSize);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * b.updater.imageSize);
 }
-BENCHMARK(BM_CamtrelXRWholeWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CamtrelXRWholeWrite)->Unit(benchmark::kMillisecond)->MinTime(benchsmoke::choose(2.0, 0.05));
 } // namespace

@@ -2,6 +2,7 @@
 // second on the simulated backend, with the product absent and present. The
 // counter cpu_percent is the process CPU time over the wall time, in percent
 // of one core (the benchmark's own thread only sleeps meanwhile).
+#include "BenchSmoke.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "sim/VirtualWiredProduct.h"
 #include "usb/BriskoUpdater.h"
@@ -42,7 +43,7 @@ void BM_WatchCpuShare(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the first pass
         const auto cpuStart = std::clock();
         const auto wallStart = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::this_thread::sleep_for(benchsmoke::choose(std::chrono::milliseconds(5000), std::chrono::milliseconds(500)));
         const auto cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         const auto wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         cpuPercent = 100.0 * cpuSeconds / wallSeconds;

@@ -15,6 +15,7 @@
 // between events; the benchmarks run on a second thread that only sleeps
 // while they measure. Needs an X display, for instance
 //     xvfb-run -a -s "-screen 0 1280x800x24" build/release/bench/window_idle_bench
+#include "BenchSmoke.h"
 #include "app/TarnUpdaterApplication.h"
 #include "platform/ProcessUsage.h"
 #include "ui/PageIds.h"
@@ -36,8 +37,8 @@ using Window = TarnUpdaterApplication::MainWindow;
 
 // Long enough for a slide to end, and for a window that no window manager
 // frames to give up looking for its frame (ten seconds).
-constexpr auto settleTime = std::chrono::seconds (11);
-constexpr auto measuredTime = std::chrono::seconds (10);
+const auto settleTime = benchsmoke::choose<std::chrono::milliseconds> (std::chrono::seconds (11), std::chrono::seconds (1));
+const auto measuredTime = benchsmoke::choose<std::chrono::milliseconds> (std::chrono::seconds (10), std::chrono::seconds (1));
 
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
 
