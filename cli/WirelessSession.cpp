@@ -115,7 +115,10 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
     display.finish();
 
     const auto again = "Unplug the radio module, plug it in again and run the update again.";
-    if (ended == RTXUpdateOutcome::failed)
+    if (ended == RTXUpdateOutcome::failed && manager.isAnotherProgramUpdating())
+        outcome.why = "another program is updating a Varnok product on this computer; nothing was written. "
+                      "Run the update again once it has finished.";
+    else if (ended == RTXUpdateOutcome::failed)
         outcome.why = "the " + productName + "'s units did not all take the firmware ("
                       + juce::String (manager.getUpdateDescription()) + "). " + again;
     else if (ended == RTXUpdateOutcome::none && ! cancelled)

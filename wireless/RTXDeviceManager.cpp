@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/PrivateTempDir.h"
+#include "platform/ProductLock.h"
 #include "resources/FwuImages.h"
 #include "resources/WirelessVersion.h"
 #include "rtx/fwu/GfFwu.h"
@@ -68,6 +69,7 @@ RTXDeviceManager::RTXDeviceManager()
 RTXDeviceManager::~RTXDeviceManager()
 {
     stopDeviceThread();
+    updateHold.reset();
 
     auto* self = this;
     hookTarget.compare_exchange_strong (self, nullptr);
@@ -171,6 +173,17 @@ void RTXDeviceManager::startDeviceThread()
     if (isDeviceThreadRunning())
         return;
 
+    // Another program's update may be of a radio module: opening it would
+    // put this program's requests between the other's.
+    if (platform::productLockBackend().heldElsewhere())
+    {
+        setAnotherProgram (true);
+        startTimer (lockCheckTimerId, lockCheckIntervalMs);
+        return;
+    }
+    stopTimer (lockCheckTimerId);
+    setAnotherProgram (false);
+
     thread = std::make_unique<RTXHidDeviceThread>();
     thread->startThread();
 }
@@ -184,6 +197,8 @@ void RTXDeviceManager::stopDeviceThread()
         watch.abandon();
     }
     stopTimer (updateCheckTimerId);
+    stopTimer (lockCheckTimerId);
+    updateHold.reset();
 
     if (thread != nullptr && thread->stopThread (stopWaitMs))
         thread.reset();
@@ -191,10 +206,36 @@ void RTXDeviceManager::stopDeviceThread()
     stopTimer (frameworkTimerId);
 }
 
-void RTXDeviceManager::startUpdate()
+void RTXDeviceManager::setAnotherProgram (bool updating)
+{
+    if (anotherProgram.exchange (updating) != updating)
+        callListeners ([updating] (RTXDeviceManagerListener& l) { l.rtxAnotherProgramChanged (updating); });
+}
+
+void RTXDeviceManager::startUpdate (const juce::String& productName)
 {
     if (! connected.load())
         return;
+
+    std::string warning;
+    auto hold = platform::UpdateHold::take (productName.toStdString(), warning);
+    if (hold == nullptr)
+    {
+        GfTraceInfo ("Another program is updating: the update does not start");
+        updateOutcome = RTXUpdateOutcome::failed;
+        updateSettled = true;
+        updateDescription = "another program is updating a Varnok product on this computer";
+        setAnotherProgram (true);
+        // As every end of an update: later, on the message thread.
+        post ([] (RTXDeviceManager& m)
+              { m.callListeners ([] (RTXDeviceManagerListener& l) { l.rtxUpdateEnded (RTXUpdateOutcome::failed); }); });
+        return;
+    }
+    for (const auto& line : juce::StringArray::fromLines (juce::String (warning)))
+        if (line.isNotEmpty())
+            GfTraceInfo ("%s", line.toRawUTF8());
+    updateHold = std::move (hold);
+    setAnotherProgram (false);
 
     writingBegun = false;
     {
@@ -235,6 +276,7 @@ bool RTXDeviceManager::cancelUpdate()
         watch.abandon();
     }
     stopTimer (updateCheckTimerId);
+    updateHold.reset();
     return true;
 }
 
@@ -285,6 +327,8 @@ void RTXDeviceManager::timerCallback (int timerId)
 {
     if (timerId == frameworkTimerId)
         GfTimerTick();
+    else if (timerId == lockCheckTimerId)
+        startDeviceThread();  // starts it once the other program has let go
     else
         checkUpdateTimes();
 }
@@ -313,6 +357,7 @@ void RTXDeviceManager::judgeUpdate()
     // Nothing more is offered to any unit until the next update is asked
     // for: no unit is rewritten behind the result page.
     GfFwu.CmdRemovePath (&GfFwu, nullptr);
+    updateHold.reset();
     updateSettled = true;
     updateOutcome = outcome;
     updateDescription = units + (silenced ? " (no progress)" : "");

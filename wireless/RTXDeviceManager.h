@@ -11,6 +11,7 @@
 // system's temporary directory: nothing of other programs, other users or
 // other instances of this program is ever touched, and the folder goes with
 // the manager.
+#include "platform/UpdateHold.h"
 #include "rtx/gf/GfClassDescriptor.h"
 #include "rtx/gf/GfFramework.h"
 #include "wireless/RTXDeviceManagerListener.h"
@@ -46,8 +47,15 @@ public:
     void addListener (RTXDeviceManagerListener* listener);
     void removeListener (RTXDeviceManagerListener* listener);
 
-    /** Starts a new worker thread unless one is running. */
+    /** Starts a new worker thread unless one is running. While another
+        program of ours holds the products' lock (it is updating a product)
+        the radio module is left alone: the thread starts once the lock is
+        let go, and isAnotherProgramUpdating() tells meanwhile. */
     void startDeviceThread();
+
+    /** The worker thread waits for another program's update to end, or the
+        last update asked for did not start because of one. */
+    bool isAnotherProgramUpdating() const noexcept { return anotherProgram.load(); }
 
     /** Asks the worker thread to stop and waits up to stopWaitMs; a thread
         that has stopped is deleted, one that has not stays. Then stops the
@@ -56,8 +64,12 @@ public:
 
     /** Points the update engine at the image files and enables it, and
         follows the units until the update has ended (rtxUpdateEnded).
-        Does nothing unless a module is connected. */
-    void startUpdate();
+        Does nothing unless a module is connected. From here until the
+        update has ended (or is taken back, or the thread stops) the
+        products' lock and the system's sleep inhibitor are held, for the
+        product of that name; when another program holds the lock nothing
+        starts and the update ends as failed (isAnotherProgramUpdating()). */
+    void startUpdate (const juce::String& productName = "Skylet");
 
     /** Takes back an update that no unit has begun to write: the engine is
         disabled, so the units are served nothing more and keep the firmware
@@ -189,9 +201,16 @@ private:
     enum TimerIds
     {
         frameworkTimerId,
-        updateCheckTimerId
+        updateCheckTimerId,
+        lockCheckTimerId
     };
     static constexpr int updateCheckIntervalMs = 250;
+    /** How often a thread that waits for another program's update looks
+        whether it has ended. */
+    static constexpr int lockCheckIntervalMs = 250;
+
+    /** Tells the listeners when it changes; message thread. */
+    void setAnotherProgram (bool updating);
 
     void timerCallback (int timerId) override;
 
@@ -219,6 +238,9 @@ private:
     std::atomic<bool> writingBegun { false };
     std::atomic<int> unitReports { 0 };
     std::atomic<bool> updateSettled { false };
+    std::atomic<bool> anotherProgram { false };
+    /** Held from startUpdate() until the update has ended; message thread. */
+    std::unique_ptr<platform::UpdateHold> updateHold;
     std::atomic<RTXUpdateOutcome> updateOutcome { RTXUpdateOutcome::none };
     /** Written by the engine's hooks (on either thread), read on the message thread. */
     std::mutex watchLock;

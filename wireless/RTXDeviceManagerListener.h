@@ -21,4 +21,8 @@ public:
 
     /** The update asked for has ended for every unit it concerned. */
     virtual void rtxUpdateEnded (RTXUpdateOutcome outcome) {}
+
+    /** Another program of ours began (true) or ended (false) an update, and
+        the radio module is left alone meanwhile. */
+    virtual void rtxAnotherProgramChanged (bool updating) {}
 };

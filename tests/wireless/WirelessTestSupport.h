@@ -57,7 +57,7 @@ private:
 };
 
 /** Writes down every call as text: "connected 1", "progress 40", "complete",
-    "ended failed". */
+    "ended failed", "another program". */
 class Recorder final : public RTXDeviceManagerListener
 {
 public:
@@ -67,6 +67,7 @@ public:
     void rtxProgressChanged (int percent) override { note ("progress " + std::to_string (percent)); }
     void rtxUpdateComplete() override { note ("complete"); }
     void rtxUpdateEnded (RTXUpdateOutcome outcome) override { note (std::string ("ended ") + rtxUpdateOutcomeText (outcome)); }
+    void rtxAnotherProgramChanged (bool updating) override { note (updating ? "another program" : "no other program"); }
 
     std::vector<std::string> calls;
     /** Every call is also written here, when set (for the order among several recorders). */
