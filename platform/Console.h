@@ -18,6 +18,17 @@ enum class StandardStream
 /** Whether the stream is a terminal rather than a file or a pipe. */
 bool isTerminal(StandardStream stream);
 
+/** How many columns the terminal of the stream has now; 0 when the stream
+    is no terminal or the terminal does not say. */
+int terminalColumns(StandardStream stream);
+
+/** A program may be started with a standard stream closed. Then whatever
+    it opens next would take that stream's place, and its output would be
+    written into a device or a file of its own. Call this first thing:
+    each closed stream is given a stand-in in which every write fails and
+    every read finds the end of the input. */
+void guardStandardStreams();
+
 enum class LineRead
 {
     line,         // a whole line (without its end) or the last text before the end of input

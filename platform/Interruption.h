@@ -39,4 +39,17 @@ private:
     std::intptr_t handle = kNoNativeHandle;
     int received = 0;
 };
+
+/** The kinds of request the system delivers. */
+enum class InterruptionRequest
+{
+    interrupt,  // Ctrl-C
+    terminate,  // a service manager or a supervisor ends the program
+    hangUp      // the terminal or the remote session went away
+};
+
+/** Sends this process one request, as the system would deliver it from
+    outside: for programs that test their own handling of a request at an
+    exact point of their run. */
+void requestInterruption(InterruptionRequest request);
 } // namespace platform

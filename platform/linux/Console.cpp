@@ -3,7 +3,9 @@
 #include "platform/Interruption.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace platform
@@ -14,6 +16,34 @@ bool isTerminal(StandardStream stream)
                    : stream == StandardStream::output ? STDOUT_FILENO
                                                       : STDERR_FILENO;
     return isatty(fd) == 1;
+}
+
+int terminalColumns(StandardStream stream)
+{
+    const int fd = stream == StandardStream::input ? STDIN_FILENO
+                   : stream == StandardStream::output ? STDOUT_FILENO
+                                                      : STDERR_FILENO;
+    winsize size = {};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+void guardStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // Opened for reading only: a read finds the end at once, and a
+        // write fails with EBADF, as it would on the closed descriptor.
+        const int standIn = open("/dev/null", O_RDONLY);
+        if (standIn >= 0 && standIn != fd)
+        {
+            dup2(standIn, fd);
+            close(standIn);
+        }
+    }
 }
 
 LineRead readStandardInputLine(std::string& line, InterruptionWatch* watch)

@@ -1,6 +1,7 @@
 #include "platform/Interruption.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -32,7 +33,15 @@ InterruptionWatch::InterruptionWatch()
     const sigset_t set = requestSignals();
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return;
-    const int descriptor = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    int descriptor = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    // A program started with a standard stream closed would otherwise find
+    // the descriptor in that stream's place, and write its output into it.
+    if (descriptor >= 0 && descriptor <= STDERR_FILENO)
+    {
+        const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(descriptor);
+        descriptor = moved;
+    }
     if (descriptor < 0)
     {
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
@@ -67,5 +76,14 @@ int InterruptionWatch::count()
     while (read(static_cast<int>(handle), &info, sizeof info) == static_cast<ssize_t>(sizeof info))
         ++received;
     return received;
+}
+
+void requestInterruption(InterruptionRequest request)
+{
+    const int signal = request == InterruptionRequest::interrupt   ? SIGINT
+                       : request == InterruptionRequest::terminate ? SIGTERM
+                                                                   : SIGHUP;
+    // To the process, not to the calling thread: as a supervisor's would.
+    kill(getpid(), signal);
 }
 } // namespace platform

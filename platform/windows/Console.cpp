@@ -23,6 +23,22 @@ bool isTerminal(StandardStream stream)
            && ::GetConsoleMode(h, &mode) != FALSE;
 }
 
+int terminalColumns(StandardStream stream)
+{
+    if (!isTerminal(stream) || stream == StandardStream::input)
+        return 0;
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!::GetConsoleScreenBufferInfo(standardHandle(stream), &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+void guardStandardStreams()
+{
+    // A stream the program was started without has no handle, and nothing
+    // the program opens later takes its place: writes to it fail already.
+}
+
 LineRead readStandardInputLine(std::string& line, InterruptionWatch* watch)
 {
     line.clear();

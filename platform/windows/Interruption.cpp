@@ -68,4 +68,17 @@ int InterruptionWatch::count()
     received = requests.load();
     return received;
 }
+
+void requestInterruption(InterruptionRequest request)
+{
+    // What the system does for each: it calls the handler on a thread of
+    // its own. With no watch there is no handler, and the request ends the
+    // process as the system's would.
+    const DWORD kind = request == InterruptionRequest::interrupt   ? CTRL_C_EVENT
+                       : request == InterruptionRequest::terminate ? CTRL_BREAK_EVENT
+                                                                   : CTRL_CLOSE_EVENT;
+    if (requestSignal.load() == nullptr)
+        ::ExitProcess(STATUS_CONTROL_C_EXIT);
+    onRequest(kind);
+}
 } // namespace platform
