@@ -4,6 +4,8 @@
 #include "usb/VendorId.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <chrono>
 
 namespace sim
@@ -31,6 +33,14 @@ const KnownModel knownModels[] = {
 };
 
 std::u16string toUtf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::u16string nextSerialNumber()
+{
+    static std::atomic<int> made{ 0 };
+    char text[16];
+    std::snprintf(text, sizeof text, "SIM%04d", ++made % 10000);
+    return toUtf16(text);
+}
 } // namespace
 
 //==============================================================================
@@ -84,7 +94,7 @@ std::shared_ptr<VirtualWiredProduct> VirtualWiredProduct::createForProduct(platf
 
 VirtualWiredProduct::VirtualWiredProduct(platform::SimulatedHidBus& busToUse, const Model& model,
                                          std::uint16_t versionWord)
-    : bus(busToUse), facts(model), originalVersionWord(versionWord)
+    : bus(busToUse), facts(model), originalVersionWord(versionWord), serialNumber(nextSerialNumber())
 {
     // Whatever application an older release left in flash: its own bytes,
     // with its version word where every application keeps it.
@@ -151,7 +161,7 @@ void VirtualWiredProduct::plugLocked(Mode m, std::vector<std::shared_ptr<Interfa
                                                          : static_cast<std::uint16_t>(facts.pageSize + 1);
     d.inputReportId = replyReportId;
     d.manufacturer = u"Varnok";
-    d.serialNumber = u"SIM0001";
+    d.serialNumber = serialNumber;
     if (m == Mode::application)
     {
         d.productId = static_cast<std::uint16_t>(facts.bootloaderProductId - 1);

@@ -199,6 +199,8 @@ public:
     std::vector<Plugging> pluggings() const;
 
     const Model& model() const { return facts; }
+    /** The serial number both its interfaces tell. */
+    const std::u16string& serial() const { return serialNumber; }
 
     /** Use create(). */
     VirtualWiredProduct(platform::SimulatedHidBus& bus, const Model& model, std::uint16_t versionWord);
@@ -244,6 +246,9 @@ private:
     Return returnAfterUpdate = Return::asBuilt;
     /** The release number the application had when the product was made. */
     const std::uint16_t originalVersionWord;
+    /** Its own serial number, told in both modes: "SIM0001", "SIM0002", ...
+        in the order products are made, so that two alike differ. */
+    const std::u16string serialNumber;
     /** The restart under way leaves the product off the bus. */
     bool pendingGoesAway = false;
     /** The misbehaviour lasts one update; the restart under way ends it. */

@@ -130,7 +130,7 @@ bool CFirmwareUpdater::openDevice(bool applicationMode)
     {
         clearDeviceInfo();
         const auto modeProductId = static_cast<std::uint16_t>(applicationMode ? productId - 1 : productId);
-        findHidDevice(juce::String(platform::hidMatchText(vendorId, modeProductId)), device, true);
+        findHidDevice(juce::String(platform::hidMatchText(vendorId, modeProductId)), device, true, &skippedPaths);
     }
     if (!device.isOpen())
         return false;

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class CFirmwareUpdater
 {
@@ -62,6 +64,10 @@ public:
     VersionTriple firmwareVersion;
     /** Flash page size the bootloader reported; 0 = none. */
     std::uint16_t pageSize = 0;
+    /** Interfaces of identical products that this updater leaves alone, so
+        that it reaches one product among several alike. Set before a
+        thread uses the updater. */
+    std::vector<std::string> skippedPaths;
     /** The last reply; the first 9 bytes are filled by each read. */
     std::uint8_t reply[64] = {};
 

@@ -24,6 +24,7 @@ bool DeviceManager::startWatching(const juce::String& name)
     if (newUpdater == nullptr)
         return false;
 
+    newUpdater->skippedPaths = skippedInterfaces;
     updater = std::move(newUpdater);
     endUpdateHold();
     anotherProgramUpdating = false;

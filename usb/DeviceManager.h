@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 class DeviceManager final : public juce::DeletedAtShutdown,
                             public HidDeviceThreadListener,
@@ -75,6 +77,11 @@ public:
         change. */
     std::atomic<bool> anotherProgramUpdating{ false };
     juce::ListenerList<DeviceManagerListener> listeners;
+
+    /** Interfaces that the updaters made from now on leave alone: those of
+        identical products beside the one to watch or update. Empty by
+        default (the pages work with whichever is attached). */
+    std::vector<std::string> skippedInterfaces;
 
     /** Timing of the threads this manager starts; tests shorten it. */
     HidDeviceThread::Timing threadTiming;

@@ -98,7 +98,8 @@ void closeRegisteredDevice(const HidDevice& device)
 // ----------------------------------------------------------------------------
 // Search
 
-int findHidDevice(const juce::String& matchText, HidDevice& device, bool open)
+int findHidDevice(const juce::String& matchText, HidDevice& device, bool open,
+                  const std::vector<std::string>* skipped)
 {
     auto& backend = platform::hidBackend();
     auto& devices = openHidDevices();
@@ -118,6 +119,8 @@ int findHidDevice(const juce::String& matchText, HidDevice& device, bool open)
     {
         const std::string searched = platform::toLowerAscii(info.identity.substr(0, kSearchedPathChars));
         if (searched.find(match) == std::string::npos)
+            continue;
+        if (skipped != nullptr && std::find(skipped->begin(), skipped->end(), info.path) != skipped->end())
             continue;
 
         const juce::String path(juce::CharPointer_UTF8(info.path.c_str()));

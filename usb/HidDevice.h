@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /** The completion limit of one report write or read. */
@@ -55,8 +56,11 @@ private:
 /** Searches the present interfaces for matchText (see the .cpp for the rules).
     0: none matches (or, with open, none could be opened); 1: another matching
     interface was found and, with open, device now holds it open; 2: device's
-    own path is among the matching interfaces. */
-int findHidDevice(const juce::String& matchText, HidDevice& device, bool open);
+    own path is among the matching interfaces. Interfaces whose path is in
+    skipped (if given) are passed over: those of an identical product that
+    is not the one to work on. */
+int findHidDevice(const juce::String& matchText, HidDevice& device, bool open,
+                  const std::vector<std::string>* skipped = nullptr);
 
 /** While one exists, every report write and read of the thread that made it
     gives up as soon as stop is signalled, instead of running into its limit.

@@ -32,7 +32,7 @@ bool HidDeviceThread::probe(bool applicationMode)
     {
         const auto productId = static_cast<std::uint16_t>(applicationMode ? updater->productId - 1 : updater->productId);
         present = findHidDevice(juce::String(platform::hidMatchText(updater->vendorId, productId)),
-                                updater->device, false) != 0;
+                                updater->device, false, &updater->skippedPaths) != 0;
     }
     if (!present)
         updater->device.close();
