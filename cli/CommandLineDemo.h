@@ -3,8 +3,10 @@
 // plugged in from the start: the three wired products in their application
 // mode, each one version behind the firmware carried here, and a radio
 // module whose Skylet unit runs 1.15. They take as long as real devices to
-// write, so that the progress can be watched.
+// write, so that the progress can be watched. VARNOK_DEMO_FAIL makes them
+// fail as in the window's demo: the first update of each device.
 #include "platform/simulated/SimulatedHid.h"
+#include "sim/DemoFailure.h"
 #include "sim/PacedHidBackend.h"
 #include "sim/VirtualSkylet.h"
 #include "sim/VirtualWiredProduct.h"
@@ -15,15 +17,25 @@
 class CommandLineDemo final
 {
 public:
-    /** Selects the simulated bus for as long as the demo lives. */
-    CommandLineDemo();
+    /** Selects the simulated bus for as long as the demo lives; the devices
+        fail as the failure case says. Not at real pace (tests), they write
+        and answer as fast as they can. */
+    explicit CommandLineDemo (DemoFailure failure = DemoFailure::none, bool atRealPace = true);
     /** The device managers must have stopped their threads by then. */
     ~CommandLineDemo();
 
-    /** What the demo devices are, in one line for the person who asked. */
-    static const char* description();
+    /** The failure case VARNOK_DEMO_FAIL names; what is wrong with a value
+        that names none goes into complaint, and then none is taken. */
+    static DemoFailure failureAskedFor (juce::String& complaint);
+
+    /** What the demo devices are and how they fail, in one line or two
+        for the person who asked. */
+    juce::String description() const;
 
 private:
+    void beforeEachEnumeration();
+
+    const DemoFailure failure;
     platform::SimulatedHidBus bus;
     std::vector<std::shared_ptr<sim::VirtualWiredProduct>> products;
     sim::PacedHidBackend pacedBus;

@@ -4,16 +4,19 @@
 #include "cli/CommandLineDemo.h"
 #include "cli/ExitCode.h"
 #include "cli/Sha256.h"
-#include "cli/WiredSession.h"
+#include "cli/SignalPoints.h"
 #include "resources/FwuImages.h"
 #include "rtx/fwu/FwuNames.h"
 #include "rtx/fwu/GfFwu.h"
+#include "rtx/gf/GfLock.h"
 #include "rtx/gf/GfTrace.h"
+#include "rtx/hid/GfWinHidDriver.h"
 #include "rtx/hid/HidNot.h"
 #include "ui/catalogue/ProductCatalogue.h"
 #include "ui/versions/WiredVersions.h"
 #include "usb/FirmwareUpdaterFactory.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -40,14 +43,6 @@ private:
     GfTraceSinkFn previous;
 };
 
-/** "20231114 10:25": a unit's link date as the radio side's trace prints it. */
-juce::String linkDateText (const std::array<std::uint8_t, 5>& date)
-{
-    char text[24];
-    std::snprintf (text, sizeof text, "20%02X%02X%02X %02X:%02X", date[0], date[1], date[2], date[3], date[4]);
-    return text;
-}
-
 juce::String unitStatusText (int status)
 {
     // Units are heard of with nothing to offer them, so the engine reports
@@ -58,6 +53,23 @@ juce::String unitStatusText (int status)
 }
 
 bool isWirelessName (const juce::String& name) { return name == wirelessProductName(); }
+
+/** The interface the radio side has chosen among several modules. */
+std::string selectedModulePath()
+{
+    GfLock();
+    const std::string path (WinHidDevicePath (&GfWinHidDriver.common));
+    GfUnlock();
+    return path;
+}
+
+juce::var eventObject (const juce::String& kind)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("schema", reports::schemaVersion);
+    o->setProperty ("event", kind);
+    return juce::var (o);
+}
 } // namespace
 
 //==============================================================================
@@ -65,6 +77,12 @@ struct CommandLineUpdater::Found
 {
     ProductReport report;
     WiredSession::Look wired;
+    /** Its interface as it was found; its path is empty when that could not
+        be told (a product that appeared among others alike while waited for). */
+    AttachedInterface interface;
+    /** How the lines about it name it: with its id when another product of
+        its name is found too. */
+    juce::String label;
 };
 
 /** What one run holds: the sessions with the device managers, made when
@@ -80,6 +98,29 @@ struct CommandLineUpdater::Sessions
     Interruptions interruptions;
 };
 
+/** What became of the products of one update command. */
+struct CommandLineUpdater::Tally
+{
+    int updated = 0, failed = 0, cancelled = 0, skipped = 0;
+    /** "Skylet — no capability" for each failed product. */
+    juce::StringArray failures;
+    /** Why the command as a whole ended early, if it did. */
+    juce::String message;
+    /** More than one product was to be updated. */
+    bool several = false;
+
+    juce::String summaryLine() const
+    {
+        juce::String line;
+        line << updated << " updated, " << failed << " failed";
+        if (cancelled > 0)
+            line << ", " << cancelled << " cancelled";
+        if (! failures.isEmpty())
+            line << ": " << failures.joinIntoString ("; ");
+        return line;
+    }
+};
+
 CommandLineUpdater::CommandLineUpdater (Console& consoleToUse, Options optionsToUse)
     : console (consoleToUse), options (std::move (optionsToUse))
 {
@@ -90,6 +131,17 @@ CommandLineUpdater::~CommandLineUpdater() = default;
 void CommandLineUpdater::fail (const juce::String& line)
 {
     console.err ("varnok-update: " + line + "\n");
+}
+
+int CommandLineUpdater::finish (int code)
+{
+    if (! console.writeFailed())
+        return code;
+
+    for (const auto& f : console.writeFailures())
+        if (! f.readerGone && console.errorWritable())
+            console.err ("varnok-update: cannot write to " + f.stream + ": " + f.reason + ".\n");
+    return ExitCode::failed;
 }
 
 WiredSession& CommandLineUpdater::wiredSession()
@@ -113,46 +165,70 @@ WirelessSession& CommandLineUpdater::wirelessSession()
 int CommandLineUpdater::run (const juce::StringArray& arguments)
 {
     const auto invocation = Invocation::parse (arguments);
+    signalpoints::reached ("parsed");
 
     if (invocation.error.isNotEmpty())
     {
         fail (invocation.error);
         console.err ("Try \"varnok-update --help\".\n");
-        return ExitCode::usage;
+        return finish (ExitCode::usage);
     }
 
     switch (invocation.command)
     {
         case Invocation::Command::help:
             console.out (Invocation::helpText());
-            return ExitCode::done;
+            return finish (ExitCode::done);
         case Invocation::Command::version:
             console.out (juce::String ("varnok-update ") + VARNOK_APP_VERSION + "\n");
-            return ExitCode::done;
+            return finish (ExitCode::done);
         case Invocation::Command::info:
-            return info (invocation.json);
+            return finish (info (invocation.json));
         case Invocation::Command::list:
         case Invocation::Command::update:
         case Invocation::Command::none:
             break;
     }
 
+    const bool updating = invocation.command == Invocation::Command::update;
+    style = ProgressDisplay::styleFor (console, updating && invocation.json, invocation.quiet);
+
     const ScopedTraceSink trace (invocation.verbose);
     std::unique_ptr<CommandLineDemo> demo;
     if (invocation.demo)
     {
-        demo = std::make_unique<CommandLineDemo>();
-        console.err (juce::String (CommandLineDemo::description()) + "\n");
+        juce::String complaint;
+        const auto failure = options.demoFailure.has_value() ? *options.demoFailure
+                                                             : CommandLineDemo::failureAskedFor (complaint);
+        demo = std::make_unique<CommandLineDemo> (failure, options.demoAtRealPace);
+        if (complaint.isNotEmpty())
+            console.err (complaint + "\n");
+        console.err (demo->description() + "\n");
     }
+    signalpoints::reached ("devices");
 
     Sessions runSessions (console);
     sessions = &runSessions;
-    const int code = invocation.command == Invocation::Command::list ? list (invocation.json) : update (invocation);
+    Tally tally;
+    const int code = updating ? update (invocation, tally) : list (invocation.json);
     // The device threads end before the demo's bus goes.
     runSessions.wired.reset();
     runSessions.wireless.reset();
     sessions = nullptr;
-    return code;
+
+    if (updating && invocation.json)
+    {
+        auto summary = eventObject ("summary");
+        auto* o = summary.getDynamicObject();
+        o->setProperty ("updated", tally.updated);
+        o->setProperty ("failed", tally.failed);
+        o->setProperty ("cancelled", tally.cancelled);
+        o->setProperty ("skipped", tally.skipped);
+        o->setProperty ("exit", console.writeFailed() ? ExitCode::failed : code);
+        o->setProperty ("message", tally.message.isNotEmpty() ? juce::var (tally.message) : juce::var());
+        console.out (reports::oneLine (summary));
+    }
+    return finish (code);
 }
 
 //==============================================================================
@@ -162,14 +238,28 @@ std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookFor (const juce::
     std::vector<Found> found;
     auto& interruptions = sessions->interruptions;
     const auto giveUp = [&interruptions] { return interruptions.pending(); };
+    const auto attached = attachedInterfaces();
+
+    const auto identify = [] (Found& f, const AttachedInterface& interface, const std::vector<AttachedInterface>& all)
+    {
+        f.interface = interface;
+        f.report.id = identityOf (interface, all);
+        f.report.serial = interface.serial;
+        f.report.path = interface.path;
+    };
+
+    const auto describeWired = [] (Found& f)
+    {
+        f.report.mode = f.wired.inBootloader ? "bootloader" : "application";
+        f.report.version = f.wired.device.isNone() ? juce::String() : wiredversions::text (f.wired.device);
+        f.report.carried = wiredversions::text (f.wired.carried);
+        f.report.verdict = versionrules::wiredVerdict (f.wired.device, f.wired.carried, f.wired.inBootloader);
+    };
 
     for (const auto& name : names)
     {
         if (giveUp())
             break;
-
-        Found f;
-        f.report.name = name;
 
         if (isWirelessName (name))
         {
@@ -178,42 +268,94 @@ std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookFor (const juce::
             if (! look.present)
                 continue;
 
+            Found f;
+            f.report.name = name;
             f.report.wireless = true;
             f.report.mode = "radio module";
             f.report.version = formatVersionWord (look.version);
             f.report.carried = formatVersionWord (look.latest);
             f.report.verdict = versionrules::wirelessVerdict (look.version, look.latest);
 
+            // Its module: the only one attached, or the one the radio side chose.
+            auto all = attached;
+            auto modules = interfacesOf (name, all);
+            if (modules.empty())
+                modules = interfacesOf (name, all = attachedInterfaces());
+            if (modules.size() > 1)
+            {
+                const auto chosen = selectedModulePath();
+                modules.erase (std::remove_if (modules.begin(), modules.end(),
+                                               [&chosen] (const AttachedInterface& m) { return m.path != chosen; }),
+                               modules.end());
+            }
+            if (modules.size() == 1)
+                identify (f, modules[0], all);
+            f.report.radioModule = ProductReport::RadioModule { f.report.serial, f.report.path, f.report.version };
+
             if (withUnits)
                 for (const auto& unit : session.listUnits (giveUp))
                     f.report.units.push_back ({ unit.number, unit.name,
-                                                unit.hasLinkDate ? linkDateText (unit.linkDate) : juce::String(),
+                                                unit.hasLinkDate ? reports::linkTimeIso (unit.linkDate) : juce::String(),
                                                 unitStatusText (unit.status) });
+            found.push_back (f);
+            continue;
         }
-        else
+
+        auto mine = interfacesOf (name, attached);
+        if (mine.size() <= 1)
         {
+            Found f;
+            f.report.name = name;
             f.wired = wiredSession().look (name, waitMs, giveUp);
             if (! f.wired.present)
                 continue;
 
-            f.report.mode = f.wired.inBootloader ? "bootloader" : "application";
-            f.report.version = f.wired.device.isNone() ? juce::String() : wiredversions::text (f.wired.device);
-            f.report.carried = wiredversions::text (f.wired.carried);
-            f.report.verdict = versionrules::wiredVerdict (f.wired.device, f.wired.carried, f.wired.inBootloader);
+            auto all = attached;
+            if (mine.empty())
+                mine = interfacesOf (name, all = attachedInterfaces());
+            if (mine.size() == 1)
+                identify (f, mine[0], all);
+            describeWired (f);
+            found.push_back (f);
+            continue;
         }
-        found.push_back (f);
+
+        // Several alike: each is looked at with the others left alone.
+        for (const auto& interface : mine)
+        {
+            if (giveUp())
+                break;
+            std::vector<std::string> others;
+            othersThan (interface, attached, others);
+
+            Found f;
+            f.report.name = name;
+            f.wired = wiredSession().look (name, 0, giveUp, others);
+            if (! f.wired.present)
+                continue;
+            identify (f, interface, attached);
+            describeWired (f);
+            found.push_back (f);
+        }
+    }
+
+    for (auto& f : found)
+    {
+        const auto alike = std::count_if (found.begin(), found.end(),
+                                          [&f] (const Found& other) { return other.report.name == f.report.name; });
+        f.label = alike > 1 && f.report.id.isNotEmpty() ? f.report.name + " (" + f.report.id + ")" : f.report.name;
     }
     return found;
 }
 
-std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookUntilAny (const juce::StringArray& names,
-                                                                         std::uint32_t waitMs)
+std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookUntil (
+    const juce::StringArray& names, std::uint32_t waitMs, const std::function<bool (const std::vector<Found>&)>& accept)
 {
     const auto start = juce::Time::getMillisecondCounter();
     for (;;)
     {
         auto found = lookFor (names, 0, false);
-        if (! found.empty() || sessions->interruptions.pending()
+        if (accept (found) || sessions->interruptions.pending()
             || juce::Time::getMillisecondCounter() - start >= waitMs)
             return found;
     }
@@ -276,144 +418,292 @@ int CommandLineUpdater::list (bool json)
 
 bool CommandLineUpdater::confirm (const std::vector<Found>& chosen)
 {
-    console.out ("About to update:\n");
+    // Asked on standard error: standard output may be a log or a pipe, and
+    // the question is for the person at the terminal.
+    console.err ("About to update:\n");
     for (const auto& f : chosen)
-        console.out ("  " + f.report.name + ": "
+        console.err ("  " + f.label + ": "
                      + (f.report.verdict == Verdict::reinstallRequired
                             ? "in its bootloader, reinstall " + f.report.carried
                             : (f.report.version.isNotEmpty() ? f.report.version : juce::String ("no version")) + " -> "
                                   + f.report.carried)
                      + "\n");
-    console.out ("Do not unplug a product while its firmware is updating. Go on? [y/N] ");
+    console.err ("Do not unplug a product while its firmware is updating. Go on? [y/N] ");
 
     juce::String answer;
     const auto got = console.readLine (answer);
     if (got != Console::Answer::line)
-        console.out ("\n");
+        console.err ("\n");
 
     answer = answer.trim();
     return got == Console::Answer::line && (answer.equalsIgnoreCase ("y") || answer.equalsIgnoreCase ("yes"));
 }
 
-int CommandLineUpdater::update (const Invocation& invocation)
+int CommandLineUpdater::update (const Invocation& invocation, Tally& tally)
 {
-    juce::StringArray names = updatableProductNames();
-    const bool named = invocation.product.isNotEmpty();
+    auto names = updatableProductNames();
+    const auto& typed = invocation.product;
+    const auto catalogueName = typed.isNotEmpty() ? catalogueNameFor (typed) : juce::String();
+    const auto wantedId = typed.isNotEmpty() && catalogueName.isEmpty() ? typed : juce::String();
+    const auto waitMs = (std::uint32_t) invocation.waitSeconds * 1000u;
+    auto& interruptions = sessions->interruptions;
 
-    if (named)
+    const auto ending = [this, &tally] (const juce::String& why, int code)
     {
-        const auto name = catalogueNameFor (invocation.product);
-        if (name.isEmpty())
-        {
-            fail ("no product is called \"" + invocation.product + "\": the products are "
-                  + updatableProductNames().joinIntoString (", ") + ".");
-            return ExitCode::noProduct;
-        }
-        names = { name };
+        tally.message = why;
+        fail (why);
+        return code;
+    };
+
+    const auto hasWantedId = [&wantedId] (const Found& f)
+    {
+        return f.report.id == wantedId || (f.report.serial.isNotEmpty() && f.report.serial == wantedId)
+               || (f.report.path.isNotEmpty() && f.report.path == wantedId);
+    };
+
+    if (catalogueName.isNotEmpty())
+    {
+        names = { catalogueName };
+    }
+    else if (wantedId.isNotEmpty())
+    {
+        // An id belongs to an attached interface, whose kind says where to look.
+        juce::StringArray kinds;
+        const auto attached = attachedInterfaces();
+        for (const auto& a : attached)
+            if (identityOf (a, attached) == wantedId || a.serial == wantedId || juce::String (a.path) == wantedId)
+                kinds.addIfNotAlreadyThere (a.product);
+
+        if (kinds.isEmpty() && waitMs == 0)
+            return ending ("no product is called \"" + typed + "\", and no attached product has that id: the products "
+                           "are " + names.joinIntoString (", ") + "; \"varnok-update list\" shows the ids.",
+                           ExitCode::noProduct);
+        if (! kinds.isEmpty())
+            names = kinds;
     }
 
-    auto& interruptions = sessions->interruptions;
-    const auto waitMs = (std::uint32_t) invocation.waitSeconds * 1000u;
-    const auto found = named ? lookFor (names, waitMs, false) : lookUntilAny (names, waitMs);
+    std::vector<Found> found;
+    if (wantedId.isNotEmpty())
+    {
+        found = lookUntil (names, waitMs, [&] (const std::vector<Found>& all)
+                           { return std::any_of (all.begin(), all.end(), hasWantedId); });
+        found.erase (std::remove_if (found.begin(), found.end(), [&] (const Found& f) { return ! hasWantedId (f); }),
+                     found.end());
+    }
+    else if (catalogueName.isNotEmpty())
+    {
+        found = lookFor (names, waitMs, false);
+    }
+    else
+    {
+        found = lookUntil (names, waitMs, [] (const std::vector<Found>& all) { return ! all.empty(); });
+    }
+    signalpoints::reached ("found");
 
     if (interruptions.arrived())
-    {
-        fail ("cancelled; nothing was written.");
-        return ExitCode::failed;
-    }
+        return ending ("cancelled; nothing was written.", ExitCode::failed);
 
     if (found.empty())
     {
         if (toldAboutAccess (names))
             return ExitCode::failed;
-        fail (named ? "no " + names[0] + " is attached." : juce::String ("no Varnok product is attached."));
-        return ExitCode::noProduct;
+        return ending (wantedId.isNotEmpty() ? "no attached product has the id \"" + wantedId + "\"."
+                       : catalogueName.isNotEmpty() ? "no " + catalogueName + " is attached."
+                                                    : juce::String ("no Varnok product is attached."),
+                       ExitCode::noProduct);
+    }
+
+    if (wantedId.isNotEmpty() && found.size() > 1)
+    {
+        juce::StringArray paths;
+        for (const auto& f : found)
+            paths.add (f.report.path);
+        return ending ("\"" + wantedId + "\" is the id of " + juce::String ((int) found.size())
+                       + " attached products; choose one by its path: " + paths.joinIntoString (", ") + ".",
+                       ExitCode::usage);
     }
 
     std::vector<Found> chosen;
     for (const auto& f : found)
     {
         if (invocation.force || versionrules::needsInstall (f.report.verdict))
+        {
             chosen.push_back (f);
-        else
-            console.out (f.report.name + ": runs " + f.report.version
-                         + (f.report.verdict == Verdict::newerThanCarried ? ", newer than the carried " + f.report.carried
-                                                                           : ", the carried version")
-                         + "; nothing to do (--force installs " + f.report.carried + ").\n");
+            continue;
+        }
+
+        const auto line = f.label + ": runs " + f.report.version
+                          + (f.report.verdict == Verdict::newerThanCarried
+                                 ? ", newer than the carried " + f.report.carried
+                                 : juce::String (", the carried version"))
+                          + "; nothing to do (--force installs " + f.report.carried + ").";
+        ++tally.skipped;
+        if (style == ProgressDisplay::Style::json)
+        {
+            auto event = eventObject ("outcome");
+            auto* o = event.getDynamicObject();
+            o->setProperty ("id", f.report.id);
+            o->setProperty ("name", f.report.name);
+            o->setProperty ("result", "skipped");
+            o->setProperty ("reason", reports::verdictWord (f.report.verdict));
+            o->setProperty ("message", line);
+            console.out (reports::oneLine (event));
+        }
+        else if (style != ProgressDisplay::Style::quiet)
+        {
+            console.out (line + "\n");
+        }
     }
 
     if (chosen.empty())
         return ExitCode::nothingToDo;
 
-    if (! invocation.yes && console.inputIsTerminal() && ! confirm (chosen))
+    if (! invocation.yes)
     {
-        fail ("nothing was updated.");
-        return ExitCode::failed;
+        // As package tools do: with no person to answer, nothing is written.
+        if (! console.inputIsTerminal() || ! console.errorIsTerminal())
+            return ending ("nobody can answer the question; add --yes to update without asking.", ExitCode::usage);
+        if (! confirm (chosen))
+            return ending ("nothing was updated.", ExitCode::failed);
     }
+    signalpoints::reached ("asked");
 
     if (interruptions.arrived())
-    {
-        fail ("cancelled; nothing was written.");
-        return ExitCode::failed;
-    }
+        return ending ("cancelled; nothing was written.", ExitCode::failed);
 
-    bool allSucceeded = true;
-    int nothingDone = 0;
+    tally.several = chosen.size() > 1;
     for (const auto& f : chosen)
     {
-        const auto& name = f.report.name;
-
         // A request that came while another product was being written, or
         // between two updates, lets no further update begin.
         if (interruptions.keptForLater() || interruptions.arrived())
         {
-            fail (name + ": not updated: cancelled before its update began.");
-            allSucceeded = false;
+            const auto line = f.label + ": not updated: cancelled before its update began.";
+            fail (line);
+            ++tally.cancelled;
             interruptions.keepForLater();
+            if (style == ProgressDisplay::Style::json)
+            {
+                auto event = eventObject ("outcome");
+                auto* o = event.getDynamicObject();
+                o->setProperty ("id", f.report.id);
+                o->setProperty ("name", f.report.name);
+                o->setProperty ("result", "cancelled");
+                o->setProperty ("reason", "not started");
+                o->setProperty ("message", line);
+                console.out (reports::oneLine (event));
+            }
             continue;
         }
-
-        ProgressDisplay display (console, name);
-        bool succeeded = false, cancelled = false;
-        juce::String why;
-
-        if (f.report.wireless)
-        {
-            const auto outcome = wirelessSession().update (name, display, interruptions);
-            if (outcome.nothingToDo)
-            {
-                // Forced, but the engine found every unit running the carried build.
-                console.out (name + ": every unit already runs the carried build; nothing was written.\n");
-                ++nothingDone;
-                continue;
-            }
-            succeeded = outcome.succeeded;
-            cancelled = outcome.cancelled;
-            why = outcome.why;
-        }
-        else
-        {
-            const auto outcome = wiredSession().update (name, display, interruptions);
-            succeeded = outcome.succeeded;
-            cancelled = outcome.cancelled;
-            why = outcome.why;
-        }
-
-        if (succeeded)
-            console.out ("Firmware update is now complete: the " + name + " runs firmware " + f.report.carried + ".\n");
-        else if (cancelled)
-            fail (name + ": update cancelled before anything was written; it keeps its firmware.");
-        else
-            fail (name + ": firmware update failed: " + why);
-
-        if (cancelled)
-            interruptions.keepForLater();
-        allSucceeded = allSucceeded && succeeded;
+        updateOne (f, f.label, tally);
     }
 
-    if (! allSucceeded)
+    if (tally.several && style != ProgressDisplay::Style::json)
+        console.out (tally.summaryLine() + "\n");
+
+    if (tally.failed + tally.cancelled > 0)
         return ExitCode::failed;
-    return nothingDone == (int) chosen.size() ? ExitCode::nothingToDo : ExitCode::done;
+    return tally.updated == 0 ? ExitCode::nothingToDo : ExitCode::done;
+}
+
+void CommandLineUpdater::updateOne (const Found& f, const juce::String& label, Tally& tally)
+{
+    const auto& name = f.report.name;
+    auto& interruptions = sessions->interruptions;
+    const bool json = style == ProgressDisplay::Style::json;
+
+    if (json)
+    {
+        auto event = eventObject ("chosen");
+        auto* o = event.getDynamicObject();
+        o->setProperty ("id", f.report.id);
+        o->setProperty ("name", name);
+        o->setProperty ("product", reports::productJson (f.report));
+        console.out (reports::oneLine (event));
+    }
+
+    ProgressDisplay display (console, name, style, f.report.id);
+    bool succeeded = false, cancelled = false, nothingToDo = false;
+    juce::String why, brief;
+
+    if (f.report.wireless)
+    {
+        const auto outcome = wirelessSession().update (name, display, interruptions);
+        succeeded = outcome.succeeded;
+        cancelled = outcome.cancelled;
+        nothingToDo = outcome.nothingToDo;
+        why = outcome.why;
+        brief = outcome.brief;
+    }
+    else
+    {
+        // Identical products beside it are left alone; the interfaces are
+        // looked at again, as one updated before may have a new one now.
+        std::vector<std::string> others;
+        if (! f.interface.path.empty() && ! othersThan (f.interface, attachedInterfaces(), others))
+        {
+            why = "it is no longer attached.";
+            brief = "no longer attached";
+        }
+        else
+        {
+            const auto outcome = wiredSession().update (name, display, interruptions, others);
+            succeeded = outcome.succeeded;
+            cancelled = outcome.cancelled;
+            why = outcome.why;
+            brief = outcome.brief;
+        }
+    }
+
+    juce::String result, line;
+    if (nothingToDo)
+    {
+        // Forced, but the engine found every unit running the carried build.
+        result = "skipped";
+        brief = "every unit already runs the carried build";
+        line = label + ": every unit already runs the carried build; nothing was written.";
+        ++tally.skipped;
+        if (! json && style != ProgressDisplay::Style::quiet)
+            console.out (line + "\n");
+    }
+    else if (succeeded)
+    {
+        result = "updated";
+        line = "Firmware update is now complete: the " + label + " runs firmware " + f.report.carried + ".";
+        ++tally.updated;
+        // Quiet, the last line of a run of several is its summary.
+        if (! json && ! (style == ProgressDisplay::Style::quiet && tally.several))
+            console.out (line + "\n");
+    }
+    else if (cancelled)
+    {
+        result = "cancelled";
+        brief = "cancelled before anything was written";
+        line = label + ": update cancelled before anything was written; it keeps its firmware.";
+        ++tally.cancelled;
+        interruptions.keepForLater();
+        fail (line);
+    }
+    else
+    {
+        result = "failed";
+        line = label + ": firmware update failed: " + why;
+        ++tally.failed;
+        tally.failures.add (label + " " + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) + " " + brief);
+        fail (line);
+    }
+
+    if (json)
+    {
+        auto event = eventObject ("outcome");
+        auto* o = event.getDynamicObject();
+        o->setProperty ("id", f.report.id);
+        o->setProperty ("name", name);
+        o->setProperty ("result", result);
+        o->setProperty ("reason", brief.isNotEmpty() ? juce::var (brief) : juce::var());
+        o->setProperty ("message", line);
+        console.out (reports::oneLine (event));
+    }
 }
 
 //==============================================================================

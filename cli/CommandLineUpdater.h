@@ -3,12 +3,17 @@
 // wireless device managers that the wizard's pages use, with the version
 // rules that they use. Runs on the message thread (the program's main
 // thread), which it keeps turning while it waits.
+#include "cli/AttachedInterfaces.h"
 #include "cli/Console.h"
 #include "cli/Invocation.h"
+#include "cli/ProgressDisplay.h"
 #include "cli/Reports.h"
 #include "cli/WiredSession.h"
 #include "cli/WirelessSession.h"
+#include "sim/DemoFailure.h"
 #include "usb/HidDeviceThread.h"
+
+#include <optional>
 
 class CommandLineUpdater final
 {
@@ -21,6 +26,10 @@ public:
         /** The device managers; the program's own when null. */
         DeviceManager* wiredManager = nullptr;
         RTXDeviceManager* wirelessManager = nullptr;
+        /** --demo: how its devices fail (VARNOK_DEMO_FAIL's case when not
+            given) and whether they take as long as real ones. */
+        std::optional<DemoFailure> demoFailure;
+        bool demoAtRealPace = true;
     };
 
     CommandLineUpdater (Console& console, Options options);
@@ -34,28 +43,38 @@ public:
 private:
     struct Found;
     struct Sessions;
+    struct Tally;
 
     int list (bool json);
-    int update (const Invocation& invocation);
+    int update (const Invocation& invocation, Tally& tally);
     int info (bool json);
 
     WiredSession& wiredSession();
     WirelessSession& wirelessSession();
 
-    /** Looks for the products of these catalogue names; withUnits also
-        hears which units a radio module has. */
+    /** Looks for the products of these catalogue names, every attached one
+        of each; withUnits also hears which units a radio module has. */
     std::vector<Found> lookFor (const juce::StringArray& names, std::uint32_t waitMs, bool withUnits);
-    /** Looks again until one of them is there or waitMs have passed. */
-    std::vector<Found> lookUntilAny (const juce::StringArray& names, std::uint32_t waitMs);
+    /** Looks again until what was found is accepted, or waitMs have passed. */
+    std::vector<Found> lookUntil (const juce::StringArray& names, std::uint32_t waitMs,
+                                  const std::function<bool (const std::vector<Found>&)>& accept);
     /** Says why an absent product could not be found when its interface is
         there but closed to this user; true if it did. */
     bool toldAboutAccess (const juce::StringArray& names);
     bool confirm (const std::vector<Found>& chosen);
+    /** Updates one product; returns what became of it. */
+    void updateOne (const Found& product, const juce::String& label, Tally& tally);
+
     void fail (const juce::String& line);
+    /** The exit code once the writes are judged: an output that failed
+        (other than by its reader going) makes it 1, said on standard error
+        where that still takes it. */
+    int finish (int code);
 
     Console& console;
     const Options options;
     Sessions* sessions = nullptr;
+    ProgressDisplay::Style style = ProgressDisplay::Style::log;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CommandLineUpdater)
 };

@@ -1,6 +1,7 @@
 #include "cli/Invocation.h"
 
 #include "cli/ExitCode.h"
+#include "sim/DemoFailure.h"
 
 namespace
 {
@@ -13,6 +14,29 @@ Invocation::Command commandNamed (const juce::String& word)
     if (word == "update") return Invocation::Command::update;
     if (word == "info")   return Invocation::Command::info;
     return Invocation::Command::none;
+}
+
+/** The names VARNOK_DEMO_FAIL takes, laid out for the help text. */
+juce::String failureNames()
+{
+    juce::StringArray names;
+    for (const auto& c : demoFailureCases())
+        if (c.failure != DemoFailure::none)
+            names.add (juce::String (c.name) + (c.failure == DemoFailure::vanish ? " (or 1)" : ""));
+
+    const juce::String indent ("                    ");
+    juce::String text, line;
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const auto word = names[i] + (i + 1 < names.size() ? "," : "");
+        if (line.isNotEmpty() && indent.length() + line.length() + 1 + word.length() > 78)
+        {
+            text << indent << line << "\n";
+            line.clear();
+        }
+        line << (line.isEmpty() ? "" : " ") << word;
+    }
+    return text + indent + line + "\n";
 }
 
 bool readSeconds (const juce::String& text, int& seconds)
@@ -47,6 +71,7 @@ Invocation Invocation::parse (const juce::StringArray& arguments)
         else if (a == "--json")                invocation.json = true;
         else if (a == "--force")               invocation.force = true;
         else if (a == "--yes" || a == "-y")    invocation.yes = true;
+        else if (a == "--quiet" || a == "-q")  invocation.quiet = true;
         else if (a == "--wait" || a.startsWith ("--wait="))
         {
             const bool joined = a.startsWith ("--wait=");
@@ -94,10 +119,10 @@ Invocation Invocation::parse (const juce::StringArray& arguments)
         fail (words[0] + " is not understood here: " + juce::String (invocation.command == Command::list ? "list" : "info")
               + " takes no product name");
 
-    if (invocation.command != Command::update && (invocation.force || invocation.yes || waitGiven))
-        fail ("--force, --yes and --wait belong to the update command");
-    if (invocation.command == Command::update && invocation.json)
-        fail ("--json belongs to the list and info commands");
+    if (invocation.command != Command::update && (invocation.force || invocation.yes || waitGiven || invocation.quiet))
+        fail ("--force, --yes, --wait and --quiet belong to the update command");
+    if (invocation.json && invocation.quiet)
+        fail ("--quiet is for the text a person reads; --json writes none");
 
     return invocation;
 }
@@ -106,7 +131,8 @@ juce::String Invocation::helpText()
 {
     return juce::String()
         + "Usage: varnok-update [--demo] [--verbose] list [--json]\n"
-        + "       varnok-update [--demo] [--verbose] update [PRODUCT] [--force] [--yes] [--wait SECONDS]\n"
+        + "       varnok-update [--demo] [--verbose] update [PRODUCT | ID] [--force] [--yes]\n"
+        + "                     [--wait SECONDS] [--json | --quiet]\n"
         + "       varnok-update info [--json]\n"
         + "       varnok-update --help | --version\n"
         + "\n"
@@ -115,20 +141,27 @@ juce::String Invocation::helpText()
         + "Skylet units through their radio module. No display is needed.\n"
         + "\n"
         + "Commands:\n"
-        + "  list      every attached product: its mode, the version it runs, the\n"
-        + "            version carried here and what the updater makes of it (up to\n"
-        + "            date, update available, newer than carried, reinstall required);\n"
-        + "            for a radio module also each unit it reports\n"
-        + "  update    updates PRODUCT, or without one every attached product that\n"
-        + "            needs it, one after the other; asks first on a terminal\n"
+        + "  list      every attached product: its id, its mode, the version it runs,\n"
+        + "            the version carried here and what the updater makes of it (up\n"
+        + "            to date, update available, newer than carried, reinstall\n"
+        + "            required); for a radio module also each unit it reports\n"
+        + "  update    updates PRODUCT (every attached one of that name), the one\n"
+        + "            product with that ID, or without either every attached product\n"
+        + "            that needs it, one after the other; asks first on a terminal,\n"
+        + "            and without one refuses unless --yes is given\n"
         + "  info      the carried firmware: product, version, size and SHA-256 of\n"
         + "            each image\n"
         + "\n"
         + "PRODUCT is a name as listed (QZ-3, Brisko, Varnok Camtrel XR, Skylet), in\n"
-        + "any letter case; Camtrel XR also works.\n"
+        + "any letter case; Camtrel XR also works. ID is what list shows in its ID\n"
+        + "column: the serial number of a product that has one of its own, else the\n"
+        + "path of its interface. It tells two identical products apart.\n"
         + "\n"
         + "Options:\n"
-        + "  --json          list, info: one JSON object with an array \"products\"\n"
+        + "  --json          list, info: one JSON document (schema 1, see the manual\n"
+        + "                  page); update: one JSON object per line for each event,\n"
+        + "                  ending with a summary, and no text on standard output\n"
+        + "  --quiet, -q     update: only errors and the final line\n"
         + "  --force         update: install whatever the versions say\n"
         + "  --yes, -y       update: do not ask before updating\n"
         + "  --wait SECONDS  update: wait this long for the product to appear\n"
@@ -138,13 +171,22 @@ juce::String Invocation::helpText()
         + "  --version       the program's version\n"
         + "\n"
         + "Once a product's flash is being written, Ctrl-C does not stop the update:\n"
-        + "the product must stay plugged in until it ends. Before that, Ctrl-C\n"
-        + "cancels and the product keeps its firmware.\n"
+        + "a wired product must stay plugged in until it ends, and for a Skylet the\n"
+        + "radio module must stay plugged in and the unit switched on and near.\n"
+        + "Before that, Ctrl-C (or SIGTERM, or SIGHUP) cancels and the product keeps\n"
+        + "its firmware. An output that cannot be written to stops the run the same\n"
+        + "way.\n"
+        + "\n"
+        + "Environment:\n"
+        + "  VARNOK_DEMO_FAIL  with --demo, the first update of each virtual device\n"
+        + "                    fails as named, as in the window's demo:\n"
+        + failureNames()
         + "\n"
         + "Exit codes:\n"
         + "  " + juce::String (ExitCode::done) + "   done\n"
-        + "  " + juce::String (ExitCode::failed) + "   failed or cancelled (the reason is on standard error)\n"
+        + "  " + juce::String (ExitCode::failed) + "   failed or cancelled, or an output could not be written (the\n"
+        + "      reason is on standard error)\n"
         + "  " + juce::String (ExitCode::nothingToDo) + "   nothing to do: already up to date\n"
         + "  " + juce::String (ExitCode::noProduct) + "   no matching product found\n"
-        + "  " + juce::String (ExitCode::usage) + "  wrong usage\n";
+        + "  " + juce::String (ExitCode::usage) + "  wrong usage, or update without --yes where nobody can answer\n";
 }

@@ -16,10 +16,14 @@ struct Invocation
     };
 
     Command command = Command::none;
-    /** update: the product as typed (several words are joined by spaces);
-        empty means every attached product that needs it. */
+    /** update: the product as typed (several words are joined by spaces):
+        a name, or the id of one attached product (as list shows it); empty
+        means every attached product that needs it. */
     juce::String product;
+    /** list, info: one JSON document; update: one JSON event per line. */
     bool json = false;
+    /** update: only errors and the final line. */
+    bool quiet = false;
     bool force = false;
     bool yes = false;
     /** update: how long to wait for the product to appear. */

@@ -1,6 +1,7 @@
 #include "cli/WiredSession.h"
 
 #include "cli/MessagePump.h"
+#include "cli/SignalPoints.h"
 #include "ui/versions/WiredVersions.h"
 
 namespace
@@ -20,6 +21,7 @@ WiredSession::~WiredSession()
 {
     manager.listeners.remove (this);
     manager.stopDeviceThread();
+    manager.skippedInterfaces.clear();
 }
 
 void WiredSession::deviceConnectionChanged (const juce::String&, bool isConnected)
@@ -29,12 +31,13 @@ void WiredSession::deviceConnectionChanged (const juce::String&, bool isConnecte
 }
 
 WiredSession::Look WiredSession::look (const juce::String& productName, std::uint32_t waitMs,
-                                      const std::function<bool()>& giveUp)
+                                      const std::function<bool()>& giveUp, const std::vector<std::string>& skipped)
 {
     reports = 0;
     connected = false;
 
     Look look;
+    manager.skippedInterfaces = skipped;
     if (! manager.startWatching (productName))
         return look;
 
@@ -54,16 +57,21 @@ WiredSession::Look WiredSession::look (const juce::String& productName, std::uin
 }
 
 WiredSession::Outcome WiredSession::update (const juce::String& productName, ProgressDisplay& display,
-                                            Interruptions& interruptions)
+                                            Interruptions& interruptions, const std::vector<std::string>& skipped)
 {
     display.show ("Preparing", -1);
+    signalpoints::reached ("preparing");
     if (interruptions.arrived())
-        return { false, true, {}, {} };
+    {
+        signalpoints::actedOn();
+        return { false, true, {}, {}, {} };
+    }
 
     // The update runs with the updater of a watch of this product, as after
     // the wizard's version page.
+    manager.skippedInterfaces = skipped;
     if (! manager.startWatching (productName))
-        return { false, false, "there is no updater for " + productName + ".", {} };
+        return { false, false, "there is no updater for " + productName + ".", "no updater", {} };
 
     manager.stopDeviceThread();
     manager.startUpdate();
@@ -86,12 +94,14 @@ WiredSession::Outcome WiredSession::update (const juce::String& productName, Pro
             if (! cancelTold)
                 display.note ("Cancelling: nothing has been written to the " + productName + ".");
             cancelTold = true;
+            signalpoints::actedOn();
             return;
         }
 
         interruptions.keepForLater();
         display.note ("The " + productName + " is being written: it must stay plugged in until the update ends. "
                       "The update goes on.");
+        signalpoints::actedOn();
     });
 
     Outcome outcome;
@@ -103,44 +113,66 @@ WiredSession::Outcome WiredSession::update (const juce::String& productName, Pro
     display.finish();
 
     if (! outcome.succeeded && ! outcome.cancelled)
-        outcome.why = whyFailed (productName);
+        explainFailure (productName, skipped, outcome);
     return outcome;
 }
 
-juce::String WiredSession::whyFailed (const juce::String& productName)
+void WiredSession::explainFailure (const juce::String& productName, const std::vector<std::string>& skipped,
+                                   Outcome& outcome)
 {
     using Failure = CFirmwareUpdater::Failure;
     const auto failure = manager.updater->failure.load();
     const auto page = juce::String (manager.updater->failedPage.load());
     const auto again = "Unplug it, plug it in again and run the update again.";
+    auto& why = outcome.why;
+    auto& brief = outcome.brief;
 
     switch (failure)
     {
         case Failure::eraseRefused:
-            return "the " + productName + " refused to erase page " + page + ". " + again;
+            why = "the " + productName + " refused to erase page " + page + ". " + again;
+            brief = "refused to erase page " + page;
+            return;
         case Failure::writeRefused:
-            return "the " + productName + " refused the data of page " + page + ". " + again;
+            why = "the " + productName + " refused the data of page " + page + ". " + again;
+            brief = "refused the data of page " + page;
+            return;
         case Failure::unusablePageSize:
-            return "the " + productName + "'s bootloader reports a page size that does not fit the carried "
-                   "firmware; nothing was written.";
+            why = "the " + productName + "'s bootloader reports a page size that does not fit the carried "
+                  "firmware; nothing was written.";
+            brief = "page size does not fit";
+            return;
         case Failure::bootloaderDidNotAppear:
-            return "the " + productName + " did not come back in its bootloader after it was told to restart. "
-                   + again;
+            why = "the " + productName + " did not come back in its bootloader after it was told to restart. " + again;
+            brief = "did not restart into its bootloader";
+            return;
         case Failure::cancelled:
-            return "the update was cancelled.";
+            why = "the update was cancelled.";
+            brief = "cancelled";
+            return;
         case Failure::cameBackInBootloader:
-            return "version not confirmed: the firmware was written, but the " + productName
-                   + " came back in its bootloader. " + again;
+            why = "version not confirmed: the firmware was written, but the " + productName
+                  + " came back in its bootloader. " + again;
+            brief = "came back in its bootloader";
+            return;
         case Failure::cameBackWithOtherVersion:
-            return "version not confirmed: the firmware was written, but the " + productName + " came back running "
-                   + wiredversions::text (manager.updater->firmwareVersion) + ", not "
-                   + wiredversions::text (wiredversions::carried (manager)) + ". " + again;
+        {
+            const auto running = wiredversions::text (manager.updater->firmwareVersion);
+            why = "version not confirmed: the firmware was written, but the " + productName + " came back running "
+                  + running + ", not " + wiredversions::text (wiredversions::carried (manager)) + ". " + again;
+            brief = "came back running " + running;
+            return;
+        }
         case Failure::didNotComeBack:
-            return "version not confirmed: the firmware was written, but the " + productName
-                   + " did not come back after its restart. " + again;
+            why = "version not confirmed: the firmware was written, but the " + productName
+                  + " did not come back after its restart. " + again;
+            brief = "did not come back after its restart";
+            return;
         case Failure::anotherProgramUpdating:
-            return "another program is updating a Varnok product on this computer; nothing was written. "
-                   "Run the update again once it has finished.";
+            why = "another program is updating a Varnok product on this computer; nothing was written. "
+                  "Run the update again once it has finished.";
+            brief = "another program is updating";
+            return;
         case Failure::none:
         case Failure::noBootloaderAnswer:
         case Failure::noAnswer:
@@ -149,10 +181,15 @@ juce::String WiredSession::whyFailed (const juce::String& productName)
     }
 
     // The product stopped answering: gone, or hanging.
-    const auto after = look (productName, 0);
+    const auto after = look (productName, 0, [] { return false; }, skipped);
     if (! after.present)
-        return "the " + productName + " left during the update. Plug it in again and run \"varnok-update update "
-               + productName + "\" to install its firmware.";
+    {
+        why = "the " + productName + " left during the update. Plug it in again and run \"varnok-update update "
+              + productName + "\" to install its firmware.";
+        brief = "left during the update";
+        return;
+    }
 
-    return "the " + productName + " stopped answering during the update. " + again;
+    why = "the " + productName + " stopped answering during the update. " + again;
+    brief = "stopped answering";
 }

@@ -8,6 +8,8 @@
 #include "usb/DeviceManager.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class WiredSession final : private DeviceManagerListener
 {
@@ -29,9 +31,11 @@ public:
 
     /** Watches the product (a catalogue name) until it is present or waitMs
         have passed; at least the watch's first report is waited for. Gives
-        up early once giveUp() holds. */
+        up early once giveUp() holds. The interfaces in skipped (those of
+        identical products beside the one to look at) are left alone. */
     Look look (const juce::String& productName, std::uint32_t waitMs,
-               const std::function<bool()>& giveUp = [] { return false; });
+               const std::function<bool()>& giveUp = [] { return false; },
+               const std::vector<std::string>& skipped = {});
 
     struct Outcome
     {
@@ -39,6 +43,8 @@ public:
         bool cancelled = false;
         /** Why it failed, as the end of one line a person can act on. */
         juce::String why;
+        /** The same in a few words, for a summary ("refused to erase page 3"). */
+        juce::String brief;
         /** The version the product runs after a successful update. */
         VersionTriple version;
     };
@@ -46,11 +52,12 @@ public:
     /** Runs the update of a product that look() found present. An
         interruption request cancels it while nothing has been erased;
         after that it is noted and the update goes on. */
-    Outcome update (const juce::String& productName, ProgressDisplay& display, Interruptions& interruptions);
+    Outcome update (const juce::String& productName, ProgressDisplay& display, Interruptions& interruptions,
+                    const std::vector<std::string>& skipped = {});
 
 private:
     void deviceConnectionChanged (const juce::String& productName, bool connected) override;
-    juce::String whyFailed (const juce::String& productName);
+    void explainFailure (const juce::String& productName, const std::vector<std::string>& skipped, Outcome& outcome);
 
     DeviceManager& manager;
     int reports = 0;

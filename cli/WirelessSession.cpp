@@ -1,8 +1,35 @@
 #include "cli/WirelessSession.h"
 
 #include "cli/MessagePump.h"
+#include "cli/SignalPoints.h"
 #include "rtx/fwu/FwuNames.h"
 #include "rtx/fwu/GfFwu.h"
+
+namespace
+{
+/** What went wrong, in a few words, from the engine's account of each unit
+    ("unit 0 verified, unit 1 No capability"): the units that did not
+    verify, and without their numbers when there is only one. */
+juce::String briefOf (const juce::String& description)
+{
+    juce::StringArray failing;
+    int units = 0;
+    for (auto part : juce::StringArray::fromTokens (description, ",", ""))
+    {
+        part = part.trim();
+        if (part.isEmpty())
+            continue;
+        ++units;
+        if (! part.endsWith (" verified"))
+            failing.add (part);
+    }
+    if (failing.isEmpty())
+        return description.toLowerCase();
+    if (units == 1 && failing[0].startsWith ("unit "))
+        failing.set (0, failing[0].fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false));
+    return failing.joinIntoString (", ").toLowerCase();
+}
+} // namespace
 
 WirelessSession::WirelessSession (RTXDeviceManager& managerToUse, const Timing& timingToUse)
     : manager (managerToUse), timing (timingToUse)
@@ -76,8 +103,12 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
     percent = -1;
     ended = RTXUpdateOutcome::none;
     display.show ("Preparing", -1);
+    signalpoints::reached ("preparing");
     if (interruptions.arrived())
-        return { false, true, false, {} };
+    {
+        signalpoints::actedOn();
+        return { false, true, false, {}, {} };
+    }
 
     manager.startUpdate();
     bool cancelled = false;
@@ -98,12 +129,15 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
         {
             cancelled = true;
             display.note ("Cancelling: no unit of the " + productName + " has written anything.");
+            signalpoints::actedOn();
             return;
         }
 
+        // What is written is the unit, over the air, through the radio module.
         interruptions.keepForLater();
-        display.note ("The " + productName + " is being written: it must stay plugged in until the update ends. "
-                      "The update goes on.");
+        display.note ("The " + productName + " unit is being written: the radio module must stay plugged in, and "
+                      "the unit switched on and near it, until the update ends. The update goes on.");
+        signalpoints::actedOn();
     });
 
     Outcome outcome;
@@ -116,13 +150,22 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
 
     const auto again = "Unplug the radio module, plug it in again and run the update again.";
     if (ended == RTXUpdateOutcome::failed && manager.isAnotherProgramUpdating())
+    {
         outcome.why = "another program is updating a Varnok product on this computer; nothing was written. "
                       "Run the update again once it has finished.";
+        outcome.brief = "another program is updating";
+    }
     else if (ended == RTXUpdateOutcome::failed)
-        outcome.why = "the " + productName + "'s units did not all take the firmware ("
-                      + juce::String (manager.getUpdateDescription()) + "). " + again;
+    {
+        const juce::String description (manager.getUpdateDescription());
+        outcome.why = "the " + productName + "'s units did not all take the firmware (" + description + "). " + again;
+        outcome.brief = briefOf (description);
+    }
     else if (ended == RTXUpdateOutcome::none && ! cancelled)
+    {
         outcome.why = "the " + productName + "'s radio module left during the update. Plug it in again and run "
                       "\"varnok-update update " + productName + "\".";
+        outcome.brief = "radio module left";
+    }
     return outcome;
 }

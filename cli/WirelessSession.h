@@ -52,6 +52,8 @@ public:
         /** Every unit already ran the carried build: nothing was written. */
         bool nothingToDo = false;
         juce::String why;
+        /** The same in a few words, for a summary ("no capability"). */
+        juce::String brief;
     };
 
     /** Runs the update until the manager says it has ended for every unit

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace clitest
@@ -29,13 +30,26 @@ public:
     juce::String output, errors;
     bool terminalOutput = false;
     bool terminalInput = false;
+    bool terminalError = false;
+    /** The width of the terminal on standard output; 0: none told. */
+    int columns = 0;
     /** Lines that readLine() gives in turn; then the end of the input. */
     juce::StringArray answers;
 
-    /** Each time the output comes to contain one of these texts (in turn),
-        one interruption request arrives. */
+    /** Each time the output or the errors come to contain one of these
+        texts (in turn), one interruption request arrives. */
     juce::StringArray interruptWhenOutputShows;
     std::atomic<int> requests { 0 };
+
+    /** Standard output fails from the first write whose text contains this
+        (every write when it is empty), as a full disk (or, readerGone, a
+        pipe whose reader has gone) makes it fail. */
+    std::optional<juce::String> failOutputAt;
+    /** From any thread: standard output fails from now on. */
+    std::atomic<bool> outputBroken { false };
+    bool failureIsReaderGone = false;
+    /** Standard error fails from its first write. */
+    bool failErrors = false;
 
     /** From any thread: one request arrives, and this waits (a few seconds
         at most) until the program has looked at the requests and then
@@ -48,16 +62,33 @@ public:
 
     void out (const juce::String& text) override
     {
-        output += text;
-        while (! interruptWhenOutputShows.isEmpty() && output.contains (interruptWhenOutputShows[0]))
+        if (streamFailed (standardOutput))
+            return;
+        if (outputBroken || (failOutputAt.has_value() && text.contains (*failOutputAt)))
         {
-            ++requests;
-            interruptWhenOutputShows.remove (0);
+            noteWriteFailure ({ failureIsReaderGone, standardOutput,
+                                failureIsReaderGone ? "Broken pipe" : "No space left on device" });
+            return;
         }
+        output += text;
+        interruptOnShow();
     }
-    void err (const juce::String& text) override { errors += text; }
+    void err (const juce::String& text) override
+    {
+        if (streamFailed (standardError))
+            return;
+        if (failErrors)
+        {
+            noteWriteFailure ({ false, standardError, "No space left on device" });
+            return;
+        }
+        errors += text;
+        interruptOnShow();
+    }
     bool outputIsTerminal() const override { return terminalOutput; }
     bool inputIsTerminal() const override { return terminalInput; }
+    bool errorIsTerminal() const override { return terminalError; }
+    int outputColumns() override { return columns; }
     Answer readLine (juce::String& line) override
     {
         if (answers.isEmpty())
@@ -74,6 +105,16 @@ public:
     }
 
 private:
+    void interruptOnShow()
+    {
+        while (! interruptWhenOutputShows.isEmpty()
+               && (output + errors).contains (interruptWhenOutputShows[0]))
+        {
+            ++requests;
+            interruptWhenOutputShows.remove (0);
+        }
+    }
+
     std::atomic<int> seen { 0 };
 };
 

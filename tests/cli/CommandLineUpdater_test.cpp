@@ -79,9 +79,9 @@ TEST (CommandLineList, EachModeAndVerdictAsTheWizardWouldReachThem)
         const char* carried;
         const char* verdict;
     } expected[] {
-        { "Brisko", "application", "1.0.9", "1.1.0", "update available" },
-        { "QZ-3", "bootloader", "1.3.0", "1.3.0", "reinstall required" },
-        { "Varnok Camtrel XR", "application", "2.0.1", "2.0.1", "up to date" },
+        { "Brisko", "application", "1.0.9", "1.1.0", "update-available" },
+        { "QZ-3", "bootloader", "1.3.0", "1.3.0", "reinstall-required" },
+        { "Varnok Camtrel XR", "application", "2.0.1", "2.0.1", "up-to-date" },
     };
     for (const auto& e : expected)
     {
@@ -92,7 +92,10 @@ TEST (CommandLineList, EachModeAndVerdictAsTheWizardWouldReachThem)
         EXPECT_EQ (p["version"].toString(), e.version) << e.name;
         EXPECT_EQ (p["carried"].toString(), e.carried) << e.name;
         EXPECT_EQ (p["verdict"].toString(), e.verdict) << e.name;
-        EXPECT_FALSE (p.hasProperty ("units")) << e.name;
+        EXPECT_EQ (p["verdict_text"].toString(), juce::String (e.verdict).replace ("-", " ")) << e.name;
+        EXPECT_TRUE (p["units"].isArray()) << e.name;
+        EXPECT_EQ (p["units"].size(), 0) << e.name;
+        EXPECT_TRUE (p["radio_module"].isVoid()) << e.name;
     }
 
     // The same facts, in columns for a person.
@@ -106,7 +109,8 @@ TEST (CommandLineList, EachModeAndVerdictAsTheWizardWouldReachThem)
         bool found = false;
         for (const auto& l : lines)
             found = found
-                    || (l.startsWith (e.name) && l.contains (e.mode) && l.contains (e.version) && l.endsWith (e.verdict));
+                    || (l.startsWith (e.name) && l.contains (e.mode) && l.contains (e.version)
+                        && l.endsWith (juce::String (e.verdict).replace ("-", " ")));
         EXPECT_TRUE (found) << e.name << " in\n" << rig.console.output;
     }
 }
@@ -123,7 +127,7 @@ TEST (CommandLineList, RadioModuleWithItsUnits)
     EXPECT_EQ (skylet["mode"].toString(), "radio module");
     EXPECT_EQ (skylet["version"].toString(), "1.15");
     EXPECT_EQ (skylet["carried"].toString(), "1.16");
-    EXPECT_EQ (skylet["verdict"].toString(), "update available");
+    EXPECT_EQ (skylet["verdict"].toString(), "update-available");
 
     const auto units = skylet["units"];
     ASSERT_EQ (units.size(), 2) << rig.console.output;
@@ -131,7 +135,7 @@ TEST (CommandLineList, RadioModuleWithItsUnits)
     {
         EXPECT_EQ ((int) units[i]["number"], i);
         EXPECT_TRUE (units[i]["name"].toString().isNotEmpty());
-        EXPECT_EQ (units[i]["build"].toString(), "20230601 12:00");   // the virtual units' build
+        EXPECT_EQ (units[i]["build"].toString(), "2023-06-01T12:00");   // the virtual units' build
         EXPECT_EQ (units[i]["status"].toString(), "present");
     }
     // Listing offered nothing: no unit was told to update.
@@ -366,11 +370,14 @@ TEST (CommandLineUpdate, AskedOnATerminalAndDeclined)
     CliRig rig;
     auto product = rig.plugWired ("Brisko", 0x0109);
     rig.console.terminalInput = true;
+    rig.console.terminalError = true;
     rig.console.answers = { "n" };
 
     EXPECT_EQ (rig.run (args ("update Brisko")), ExitCode::failed);
-    EXPECT_TRUE (rig.console.output.contains ("Brisko: 1.0.9 -> 1.1.0")) << rig.console.output;
-    EXPECT_TRUE (rig.console.output.contains ("Go on? [y/N]"));
+    // Asked where the person reads, whatever standard output is.
+    EXPECT_TRUE (rig.console.errors.contains ("Brisko: 1.0.9 -> 1.1.0")) << rig.console.errors;
+    EXPECT_TRUE (rig.console.errors.contains ("Go on? [y/N]"));
+    EXPECT_FALSE (rig.console.output.contains ("Go on?"));
     EXPECT_TRUE (rig.console.errors.contains ("nothing was updated"));
     EXPECT_EQ (erasesReceived (*product), 0);
 
@@ -457,6 +464,7 @@ TEST (CommandLineInterruption, ARequestAtTheQuestionCancelsBeforeAnythingStarts)
     CliRig rig;
     auto product = rig.plugWired ("Brisko", 0x0109);
     rig.console.terminalInput = true;
+    rig.console.terminalError = true;
     rig.console.answers = { "y" };
     rig.console.interruptWhenOutputShows = { "Go on?" };
 
@@ -562,7 +570,9 @@ TEST (CommandLineInterruption, WirelessRequestWhileTheUnitWritesDoesNotStopIt)
     rig.console.interruptWhenOutputShows = { "Skylet: Writing" };
 
     EXPECT_EQ (rig.run (args ("update Skylet --yes")), ExitCode::done) << rig.console.errors;
-    EXPECT_TRUE (rig.console.errors.contains ("The Skylet is being written: it must stay plugged in"));
+    EXPECT_TRUE (rig.console.errors.contains ("The Skylet unit is being written: the radio module must stay plugged "
+                                              "in, and the unit switched on and near it, until the update ends."))
+        << rig.console.errors;
     EXPECT_TRUE (device.skylet->holdsExpectedImage());
     EXPECT_TRUE (device.skylet->errors().empty());
 }
@@ -585,6 +595,6 @@ TEST (CommandLineDemo, ListsItsVirtualProductsEachOneVersionBehind)
     {
         const auto p = productNamed (listing, name);
         ASSERT_TRUE (p.isObject()) << name << " in\n" << console.output << console.errors;
-        EXPECT_EQ (p["verdict"].toString(), "update available") << name;
+        EXPECT_EQ (p["verdict"].toString(), "update-available") << name;
     }
 }

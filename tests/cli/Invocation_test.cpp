@@ -31,6 +31,16 @@ TEST (Invocation, CommandsAndTheirOptionsAreRead)
     EXPECT_EQ (i.command, Invocation::Command::update);
     EXPECT_TRUE (i.product.isEmpty());
 
+    // Scripts follow an update as JSON events, or hear only its last line.
+    i = Invocation::parse (words ("update --json --yes"));
+    EXPECT_TRUE (i.error.isEmpty()) << i.error;
+    EXPECT_TRUE (i.json);
+    EXPECT_FALSE (i.quiet);
+    i = Invocation::parse (words ("update SIM0002 -q"));
+    EXPECT_TRUE (i.error.isEmpty()) << i.error;
+    EXPECT_EQ (i.product, "SIM0002");
+    EXPECT_TRUE (i.quiet);
+
     // Help and version win over everything else, mistakes included.
     EXPECT_EQ (Invocation::parse (words ("update --bogus --help")).command, Invocation::Command::help);
     EXPECT_EQ (Invocation::parse (words ("--version")).command, Invocation::Command::version);
@@ -50,7 +60,8 @@ TEST (Invocation, WrongCommandLinesAreRefusedWithAReason)
         { "info --force", "belong to the update command" },
         { "list --yes", "belong to the update command" },
         { "list --wait 3", "belong to the update command" },
-        { "update --json", "--json belongs" },
+        { "list --quiet", "belong to the update command" },
+        { "update --json --quiet", "--json writes none" },
         { "update Brisko --wait", "needs a number" },
         { "update Brisko --wait soon", "whole number of seconds" },
         { "update Brisko --wait -1", "whole number of seconds" },

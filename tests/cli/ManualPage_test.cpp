@@ -1,6 +1,7 @@
 // The manual page is written by hand: it must not fall behind --help.
 #include "cli/ExitCode.h"
 #include "cli/Invocation.h"
+#include "sim/DemoFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,25 @@ TEST (ManualPage, NamesEveryOptionAndExitCodeThatHelpNames)
     {
         EXPECT_TRUE (page.contains (".B " + juce::String (code) + "\n")) << code;
         EXPECT_TRUE (help.contains ("  " + juce::String (code) + " ")) << code;
+    }
+}
+
+TEST (ManualPage, NamesEveryDemoFailureCaseWhereHelpDoes)
+{
+    const auto page = juce::File (VARNOK_SOURCE_DIR).getChildFile ("packaging/varnok-update.1").loadFileAsString()
+                          .replace ("\\-", "-");
+    const auto environment = page.fromFirstOccurrenceOf (".SH ENVIRONMENT", false, false)
+                                 .upToFirstOccurrenceOf (".SH ", false, false);
+    ASSERT_TRUE (environment.contains ("VARNOK_DEMO_FAIL"));
+    ASSERT_TRUE (page.contains (".SH EXIT STATUS"));
+
+    const auto help = Invocation::helpText();
+    for (const auto& c : demoFailureCases())
+    {
+        if (c.failure == DemoFailure::none)
+            continue;
+        EXPECT_TRUE (environment.contains ("\\fI" + juce::String (c.name) + "\\fR")) << c.name << " in the manual page";
+        EXPECT_TRUE (help.contains (c.name)) << c.name << " in --help";
     }
 }
 } // namespace

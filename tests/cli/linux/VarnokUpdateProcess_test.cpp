@@ -175,7 +175,7 @@ TEST (VarnokUpdateProcess, ListsItAsAReinstallInJson)
     EXPECT_EQ (product["name"].toString(), "Brisko");
     EXPECT_EQ (product["mode"].toString(), "bootloader");
     EXPECT_EQ (product["version"].toString(), "1.0.5");
-    EXPECT_EQ (product["verdict"].toString(), "reinstall required");
+    EXPECT_EQ (product["verdict"].toString(), "reinstall-required");
     EXPECT_TRUE (bootloader.flash.empty()) << "listing wrote nothing";
 }
 } // namespace

@@ -1,0 +1,114 @@
+#include "cli/AttachedInterfaces.h"
+
+#include "platform/Hid.h"
+#include "rtx/hid/HidNot.h"
+#include "ui/catalogue/ProductCatalogue.h"
+#include "usb/FirmwareUpdaterFactory.h"
+
+namespace
+{
+juce::String serialOf (const std::string& path)
+{
+    auto handle = platform::hidBackend().open (path, platform::HidShare::shared, nullptr);
+    if (handle == nullptr)
+        return {};
+
+    std::u16string text;
+    const bool read = handle->getSerialNumberString (text) == 0;
+    handle->close();
+    if (! read)
+        return {};
+
+    juce::String serial;
+    for (const auto c : text)
+        serial += (juce::juce_wchar) c;
+    return serial.trim();
+}
+
+bool uniqueSerial (const AttachedInterface& interface, const std::vector<AttachedInterface>& all)
+{
+    if (interface.serial.isEmpty())
+        return false;
+    for (const auto& other : all)
+        if (other.path != interface.path && other.serial == interface.serial)
+            return false;
+    return true;
+}
+} // namespace
+
+std::vector<AttachedInterface> attachedInterfaces()
+{
+    struct Kind
+    {
+        juce::String product;
+        std::uint16_t vendorId, applicationId, bootloaderId;
+    };
+    std::vector<Kind> kinds;
+    for (int i = 0; i < numChoosableProducts; ++i)
+        if (const auto updater = createFirmwareUpdater (productNameAt (i)))
+            kinds.push_back ({ productNameAt (i), updater->vendorId, (std::uint16_t) (updater->productId - 1),
+                               updater->productId });
+
+    std::vector<AttachedInterface> found;
+    for (const auto& info : platform::hidBackend().enumerate())
+    {
+        AttachedInterface a;
+        a.path = info.path;
+        if (info.usagePage == HIDNOT_RTX_EAI_USAGE_PAGE)
+        {
+            a.product = wirelessProductName();
+            a.radioModule = true;
+        }
+        for (const auto& k : kinds)
+            if (info.vendorId == k.vendorId && (info.productId == k.applicationId || info.productId == k.bootloaderId))
+            {
+                a.product = k.product;
+                a.inBootloader = info.productId == k.bootloaderId;
+            }
+
+        if (a.product.isEmpty())
+            continue;
+        a.serial = serialOf (info.path);
+        found.push_back (a);
+    }
+    return found;
+}
+
+juce::String identityOf (const AttachedInterface& interface, const std::vector<AttachedInterface>& all)
+{
+    return uniqueSerial (interface, all) ? interface.serial : juce::String (interface.path);
+}
+
+std::vector<AttachedInterface> interfacesOf (const juce::String& product, const std::vector<AttachedInterface>& all)
+{
+    std::vector<AttachedInterface> of;
+    for (const auto& a : all)
+        if (a.product == product)
+            of.push_back (a);
+    return of;
+}
+
+bool othersThan (const AttachedInterface& target, const std::vector<AttachedInterface>& all,
+                 std::vector<std::string>& paths)
+{
+    // A product restarted by an update comes back under another path: a
+    // serial that no other device of its kind has finds it again.
+    int sameSerial = 0;
+    for (const auto& a : all)
+        sameSerial += target.serial.isNotEmpty() && a.product == target.product && a.serial == target.serial ? 1 : 0;
+    const bool bySerial = sameSerial == 1;
+
+    bool present = false;
+    paths.clear();
+    for (const auto& a : all)
+    {
+        if (a.product != target.product)
+            continue;
+        const bool same = bySerial ? a.serial == target.serial : a.path == target.path;
+        if (same)
+            present = true;
+        else
+            paths.push_back (a.path);
+    }
+    return present;
+}
