@@ -118,6 +118,30 @@ private:
     std::atomic<int> seen { 0 };
 };
 
+/** A command line as a shell splits it: quoted words stay one. */
+inline juce::StringArray args (const juce::String& line)
+{
+    auto words = juce::StringArray::fromTokens (line, " ", "\"");
+    for (auto& w : words)
+        w = w.unquoted();
+    return words;
+}
+
+inline bool flashHoldsCarriedImage (const sim::VirtualWiredProduct& product, const juce::String& name)
+{
+    const auto updater = createFirmwareUpdater (name);
+    return product.flashEquals (updater->image, updater->imageSize);
+}
+
+inline int erasesReceived (const sim::VirtualWiredProduct& product)
+{
+    int count = 0;
+    for (const auto& r : product.received())
+        if (r.reportId == 2 && r.command == 'E')
+            ++count;
+    return count;
+}
+
 /** The wired threads' timing, without the product's long waits. */
 inline HidDeviceThreadTiming quickWiredTiming()
 {

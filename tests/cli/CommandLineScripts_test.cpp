@@ -11,29 +11,6 @@ using namespace clitest;
 
 namespace
 {
-juce::StringArray args (const juce::String& line)
-{
-    auto words = juce::StringArray::fromTokens (line, " ", "\"");
-    for (auto& w : words)
-        w = w.unquoted();
-    return words;
-}
-
-bool holdsCarriedImage (const sim::VirtualWiredProduct& product, const juce::String& name)
-{
-    const auto updater = createFirmwareUpdater (name);
-    return product.flashEquals (updater->image, updater->imageSize);
-}
-
-int erasesReceived (const sim::VirtualWiredProduct& product)
-{
-    int count = 0;
-    for (const auto& r : product.received())
-        if (r.reportId == 2 && r.command == 'E')
-            ++count;
-    return count;
-}
-
 juce::String serialOf (const sim::VirtualWiredProduct& product)
 {
     juce::String text;
@@ -69,7 +46,7 @@ TEST (CommandLineIds, TwoIdenticalProductsAreListedApartAndOneIsUpdatedByItsId)
 
     // The second by its id: the first is not touched.
     ASSERT_EQ (rig.run (args ("update " + serialOf (*second) + " --yes")), ExitCode::done) << rig.console.errors;
-    EXPECT_TRUE (holdsCarriedImage (*second, "Brisko"));
+    EXPECT_TRUE (flashHoldsCarriedImage (*second, "Brisko"));
     EXPECT_EQ (erasesReceived (*first), 0);
     EXPECT_TRUE (rig.console.output.contains ("the Brisko (" + serialOf (*second) + ") runs firmware 1.1.0"))
         << rig.console.output;
@@ -77,7 +54,7 @@ TEST (CommandLineIds, TwoIdenticalProductsAreListedApartAndOneIsUpdatedByItsId)
     // By the name: every one that needs it, which is the first alone now.
     rig.console.output.clear();
     ASSERT_EQ (rig.run (args ("update Brisko --yes")), ExitCode::done) << rig.console.errors;
-    EXPECT_TRUE (holdsCarriedImage (*first, "Brisko"));
+    EXPECT_TRUE (flashHoldsCarriedImage (*first, "Brisko"));
     EXPECT_TRUE (rig.console.output.contains ("Brisko (" + serialOf (*second) + "): runs 1.1.0, the carried version"))
         << rig.console.output;
 }
@@ -89,8 +66,8 @@ TEST (CommandLineIds, BothOfANameAreUpdatedOneAfterTheOtherEachOnce)
     auto second = rig.plugWired ("Brisko", 0x0105, true);   // in its bootloader
 
     ASSERT_EQ (rig.run (args ("update Brisko --yes")), ExitCode::done) << rig.console.errors;
-    EXPECT_TRUE (holdsCarriedImage (*first, "Brisko"));
-    EXPECT_TRUE (holdsCarriedImage (*second, "Brisko"));
+    EXPECT_TRUE (flashHoldsCarriedImage (*first, "Brisko"));
+    EXPECT_TRUE (flashHoldsCarriedImage (*second, "Brisko"));
     // The one updated first came back under a new interface path: the
     // second update still found the other one, not it again.
     EXPECT_EQ (erasesReceived (*first), erasesReceived (*second)) << "each was written once";
@@ -356,7 +333,7 @@ TEST (CommandLineWrites, AFailedWriteEndsTheRunWithOneAndSaysSo)
                                                 "device.\n"),
                    c.saysSo)
             << rig.console.errors;
-        EXPECT_EQ (holdsCarriedImage (*product, "Brisko"), c.flashWritten);
+        EXPECT_EQ (flashHoldsCarriedImage (*product, "Brisko"), c.flashWritten);
         if (! c.flashWritten)
             EXPECT_EQ (erasesReceived (*product), 0);
     }

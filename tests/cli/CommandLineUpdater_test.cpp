@@ -12,15 +12,6 @@ using namespace clitest;
 
 namespace
 {
-/** A command line as a shell splits it: quoted words stay one. */
-juce::StringArray args (const char* line)
-{
-    auto words = juce::StringArray::fromTokens (line, " ", "\"");
-    for (auto& w : words)
-        w = w.unquoted();
-    return words;
-}
-
 /** The product of the JSON listing with that name, or void. */
 juce::var productNamed (const juce::var& listing, const juce::String& name)
 {
@@ -29,21 +20,6 @@ juce::var productNamed (const juce::var& listing, const juce::String& name)
             if (p["name"].toString() == name)
                 return p;
     return {};
-}
-
-bool flashHoldsCarriedImage (const sim::VirtualWiredProduct& product, const juce::String& name)
-{
-    const auto updater = createFirmwareUpdater (name);
-    return product.flashEquals (updater->image, updater->imageSize);
-}
-
-int erasesReceived (const sim::VirtualWiredProduct& product)
-{
-    int count = 0;
-    for (const auto& r : product.received())
-        if (r.reportId == 2 && r.command == 'E')
-            ++count;
-    return count;
 }
 
 //==============================================================================

@@ -10,8 +10,6 @@ using namespace clitest;
 
 namespace
 {
-juce::StringArray args (const char* line) { return juce::StringArray::fromTokens (line, " ", "\""); }
-
 juce::String misfitsOf (const juce::StringArray& misfits) { return misfits.joinIntoString ("\n"); }
 
 /** A copy of a JSON value, so that a test can spoil it. */

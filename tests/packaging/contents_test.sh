@@ -25,7 +25,8 @@ for path in \
     usr/share/doc/varnok-firmware-updater/copyright \
     usr/share/doc/varnok-firmware-updater/changelog.gz \
     usr/share/doc/varnok-firmware-updater/LICENSE-Lato-OFL-1.1.txt \
-    usr/share/doc/varnok-firmware-updater/LICENSE-Roboto-Apache-2.0.txt
+    usr/share/doc/varnok-firmware-updater/LICENSE-Roboto-Apache-2.0.txt \
+    usr/share/doc/varnok-firmware-updater/varnok-update.schema.json
 do
     [ -f "$tree/$path" ] || fail "/$path is missing"
 done
