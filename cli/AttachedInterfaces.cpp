@@ -7,11 +7,16 @@
 
 namespace
 {
-juce::String serialOf (const std::string& path)
+juce::String serialOf (const std::string& path, SerialsRead* serialsRead)
 {
     auto handle = platform::hidBackend().open (path, platform::HidShare::shared, nullptr);
     if (handle == nullptr)
-        return {};
+    {
+        if (serialsRead == nullptr)
+            return {};
+        const auto known = serialsRead->find (path);
+        return known != serialsRead->end() ? known->second : juce::String();
+    }
 
     std::u16string text;
     const bool read = handle->getSerialNumberString (text) == 0;
@@ -22,7 +27,10 @@ juce::String serialOf (const std::string& path)
     juce::String serial;
     for (const auto c : text)
         serial += (juce::juce_wchar) c;
-    return serial.trim();
+    serial = serial.trim();
+    if (serialsRead != nullptr)
+        (*serialsRead)[path] = serial;
+    return serial;
 }
 
 bool uniqueSerial (const AttachedInterface& interface, const std::vector<AttachedInterface>& all)
@@ -36,7 +44,7 @@ bool uniqueSerial (const AttachedInterface& interface, const std::vector<Attache
 }
 } // namespace
 
-std::vector<AttachedInterface> attachedInterfaces()
+std::vector<AttachedInterface> attachedInterfaces (SerialsRead* serialsRead)
 {
     struct Kind
     {
@@ -68,7 +76,7 @@ std::vector<AttachedInterface> attachedInterfaces()
 
         if (a.product.isEmpty())
             continue;
-        a.serial = serialOf (info.path);
+        a.serial = serialOf (info.path, serialsRead);
         found.push_back (a);
     }
     return found;

@@ -6,6 +6,7 @@
 // and update the one that was asked for.
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,16 @@ struct AttachedInterface
     bool radioModule = false;
 };
 
+/** The serials read so far in one run, by path: an interface that the
+    radio side holds for itself once it has started cannot be opened again
+    to ask, and a path stays with its device while that is attached. */
+using SerialsRead = std::map<std::string, juce::String>;
+
 /** Every attached interface of a wired product (in either mode) or of a
-    radio module, in the order the system lists them. */
-std::vector<AttachedInterface> attachedInterfaces();
+    radio module, in the order the system lists them. With serialsRead, a
+    serial that cannot be read now is taken from there, and each that can
+    is kept there. */
+std::vector<AttachedInterface> attachedInterfaces (SerialsRead* serialsRead = nullptr);
 
 /** The identifier of one of them: its serial, unless it has none or another
     attached interface has the same one; else its path. */

@@ -9,16 +9,10 @@
 
 namespace
 {
-/** The demos' flash step, where a test's stop signal may come first. */
+/** The demos' flash step, or none. */
 std::function<void()> flashStep (bool atRealPace)
 {
-    return [atRealPace]
-    {
-        // The first step of a run is its first erase; a point sends once.
-        signalpoints::reachedAndAwait ("erase");
-        if (atRealPace)
-            sim::PacedHidBackend::demoFlashStep()();
-    };
+    return atRealPace ? sim::PacedHidBackend::demoFlashStep() : std::function<void()>();
 }
 
 /** The demos' Skylet, at their pace or as fast as it can answer. */

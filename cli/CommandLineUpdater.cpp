@@ -96,6 +96,7 @@ struct CommandLineUpdater::Sessions
     /** Every wait of the run gives up on a request; what it may still stop
         is decided where the request is taken. */
     Interruptions interruptions;
+    SerialsRead serialsRead;
 };
 
 /** What became of the products of one update command. */
@@ -238,7 +239,7 @@ std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookFor (const juce::
     std::vector<Found> found;
     auto& interruptions = sessions->interruptions;
     const auto giveUp = [&interruptions] { return interruptions.pending(); };
-    const auto attached = attachedInterfaces();
+    const auto attached = attachedInterfaces (&sessions->serialsRead);
 
     const auto identify = [] (Found& f, const AttachedInterface& interface, const std::vector<AttachedInterface>& all)
     {
@@ -280,7 +281,7 @@ std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookFor (const juce::
             auto all = attached;
             auto modules = interfacesOf (name, all);
             if (modules.empty())
-                modules = interfacesOf (name, all = attachedInterfaces());
+                modules = interfacesOf (name, all = attachedInterfaces (&sessions->serialsRead));
             if (modules.size() > 1)
             {
                 const auto chosen = selectedModulePath();
@@ -312,7 +313,7 @@ std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookFor (const juce::
 
             auto all = attached;
             if (mine.empty())
-                mine = interfacesOf (name, all = attachedInterfaces());
+                mine = interfacesOf (name, all = attachedInterfaces (&sessions->serialsRead));
             if (mine.size() == 1)
                 identify (f, mine[0], all);
             describeWired (f);
@@ -469,7 +470,7 @@ int CommandLineUpdater::update (const Invocation& invocation, Tally& tally)
     {
         // An id belongs to an attached interface, whose kind says where to look.
         juce::StringArray kinds;
-        const auto attached = attachedInterfaces();
+        const auto attached = attachedInterfaces (&sessions->serialsRead);
         for (const auto& a : attached)
             if (identityOf (a, attached) == wantedId || a.serial == wantedId || juce::String (a.path) == wantedId)
                 kinds.addIfNotAlreadyThere (a.product);
@@ -640,7 +641,7 @@ void CommandLineUpdater::updateOne (const Found& f, const juce::String& label, T
         // Identical products beside it are left alone; the interfaces are
         // looked at again, as one updated before may have a new one now.
         std::vector<std::string> others;
-        if (! f.interface.path.empty() && ! othersThan (f.interface, attachedInterfaces(), others))
+        if (! f.interface.path.empty() && ! othersThan (f.interface, attachedInterfaces (&sessions->serialsRead), others))
         {
             why = "it is no longer attached.";
             brief = "no longer attached";

@@ -15,11 +15,10 @@
 //   preparing    a product's update is announced, before it starts
 //   bootloader   (--demo) a wired product restarted into its bootloader
 //                for its update, before anything is erased
-//   erase        (--demo) a wired product's first erase is going out
 //   checking     (--demo) the Skylet unit checks what it holds, before it
 //                is served any block
-// The last three are on a device's thread: it goes on only once the run
-// has acted on the request (or after ten seconds).
+// The last two are on a device's thread: it goes on only once the run has
+// acted on the request (or after ten seconds).
 
 namespace signalpoints
 {

@@ -73,7 +73,7 @@ TEST (ProgressDisplay, ATerminalGetsOneLineRedrawnWheneverSomethingOnItChanges)
     EXPECT_FALSE (console.output.contains ("\n\n"));
 }
 
-TEST (ProgressDisplay, TheLineFitsTheTerminalShorteningTheBarThenTheName)
+TEST (ProgressDisplay, TheLineFitsTheTerminalShorteningTheBarThenTheNameAndFollowsItsWidth)
 {
     const struct
     {
@@ -120,10 +120,8 @@ TEST (ProgressDisplay, TheLineFitsTheTerminalShorteningTheBarThenTheName)
                 EXPECT_GE (line.length(), c.columns - 3) << "a shortened bar takes the room there is: " << line;
         }
     }
-}
 
-TEST (ProgressDisplay, AWidthChangeRedrawsTheLineAndANarrowerTerminalGetsAFreshOne)
-{
+    // A width change redraws the line; a narrower terminal gets a fresh one.
     FakeConsole console;
     console.terminalOutput = true;
     console.columns = 80;
@@ -152,7 +150,7 @@ TEST (ProgressDisplay, AWidthChangeRedrawsTheLineAndANarrowerTerminalGetsAFreshO
     EXPECT_TRUE (console.output.isEmpty()) << console.output;
 }
 
-TEST (ProgressDisplay, JsonTellsEachPhaseAndEachWholePercentOnce)
+TEST (ProgressDisplay, JsonTellsEachPhaseAndEachWholePercentOnceAndQuietTellsNothing)
 {
     FakeConsole console;
     console.terminalOutput = true;   // a terminal makes no difference to a script's events
@@ -180,17 +178,14 @@ TEST (ProgressDisplay, JsonTellsEachPhaseAndEachWholePercentOnce)
                          "notice  Something to know." });
     EXPECT_EQ (seen, expected) << console.output;
     EXPECT_EQ (console.errors, "Something to know.\n");
-}
 
-TEST (ProgressDisplay, QuietShowsNothingButNotices)
-{
-    FakeConsole console;
-    ProgressDisplay display (console, "Brisko", ProgressDisplay::Style::quiet);
-    platform::ManualClock clock;
-    showAnUpdate (display, clock);
-    EXPECT_TRUE (console.output.isEmpty()) << console.output;
-    display.note ("Something to know.");
-    EXPECT_EQ (console.errors, "Something to know.\n");
+    // Quiet: nothing but the notices.
+    FakeConsole quietConsole;
+    ProgressDisplay quiet (quietConsole, "Brisko", ProgressDisplay::Style::quiet);
+    showAnUpdate (quiet, clock);
+    EXPECT_TRUE (quietConsole.output.isEmpty()) << quietConsole.output;
+    quiet.note ("Something to know.");
+    EXPECT_EQ (quietConsole.errors, "Something to know.\n");
 }
 
 TEST (ProgressDisplay, ElapsedTimeReadsMinutesAndSeconds)

@@ -190,27 +190,26 @@ std::vector<std::string> words (const char* line)
 bool contains (const std::string& text, const char* part) { return text.find (part) != std::string::npos; }
 
 //==============================================================================
-TEST (VarnokUpdateSignals, AStopSignalAtAnyPointBeforeTheWriteCancelsAndDuringItChangesNothing)
+TEST (VarnokUpdateSignals, AStopSignalAtAnyPointBeforeTheWriteCancels)
 {
     const struct
     {
         const char* point;
         const char* request;
         const char* product;
-        bool cancels;
     } cases[] {
-        // In the order a run passes them, from main's first step on.
-        { "start", "TERM", "Brisko", true },
-        { "initialised", "INT", "Brisko", true },
-        { "parsed", "HUP", "Brisko", true },
-        { "devices", "TERM", "Brisko", true },
-        { "found", "INT", "Brisko", true },
-        { "asked", "TERM", "Brisko", true },
-        { "preparing", "INT", "Brisko", true },
-        { "bootloader", "TERM", "Brisko", true },
-        { "erase", "TERM", "Brisko", false },
-        { "preparing", "TERM", "Skylet", true },
-        { "checking", "INT", "Skylet", true },
+        // In the order a run passes them, from main's first step on. What a
+        // request during the write does is the in-process tests' matter.
+        { "start", "TERM", "Brisko" },
+        { "initialised", "INT", "Brisko" },
+        { "parsed", "HUP", "Brisko" },
+        { "devices", "TERM", "Brisko" },
+        { "found", "INT", "Brisko" },
+        { "asked", "TERM", "Brisko" },
+        { "preparing", "INT", "Brisko" },
+        { "bootloader", "TERM", "Brisko" },   // the last point before the first erase
+        { "preparing", "TERM", "Skylet" },
+        { "checking", "INT", "Skylet" },      // the last point before the unit writes
     };
     for (const auto& c : cases)
     {
@@ -221,22 +220,10 @@ TEST (VarnokUpdateSignals, AStopSignalAtAnyPointBeforeTheWriteCancelsAndDuringIt
         const auto run = runProgram (child);
 
         ASSERT_TRUE (run.exited) << "ended by signal " << run.signal << "\n" << run.err;
-        const auto complete = std::string ("Firmware update is now complete: the ") + c.product;
-        if (c.cancels)
-        {
-            EXPECT_EQ (run.code, ExitCode::failed) << run.err;
-            EXPECT_TRUE (contains (run.err, "cancelled")) << run.err;
-            EXPECT_FALSE (contains (run.out, "Writing")) << "nothing was written:\n" << run.out;
-            EXPECT_FALSE (contains (run.out, complete.c_str())) << run.out;
-        }
-        else
-        {
-            EXPECT_EQ (run.code, ExitCode::done) << run.err;
-            EXPECT_TRUE (contains (run.err, "is being written: it must stay plugged in until the update ends. The "
-                                            "update goes on."))
-                << run.err;
-            EXPECT_TRUE (contains (run.out, complete.c_str())) << run.out;
-        }
+        EXPECT_EQ (run.code, ExitCode::failed) << run.err;
+        EXPECT_TRUE (contains (run.err, "cancelled")) << run.err;
+        EXPECT_FALSE (contains (run.out, "Writing")) << "nothing was written:\n" << run.out;
+        EXPECT_FALSE (contains (run.out, "Firmware update is now complete")) << run.out;
     }
 }
 
@@ -252,7 +239,7 @@ TEST (VarnokUpdateStreams, ClosedFullOrGoneOutputsAndNoTerminal)
         int exitCode;
         const char* errorSays;   // empty: standard error holds no "varnok-update:" line
     } cases[] {
-        { "listing into a full disk", "--demo list", Stream::pipe, Stream::full, Stream::pipe, "", ExitCode::failed,
+        { "into a full disk", "info", Stream::pipe, Stream::full, Stream::pipe, "", ExitCode::failed,
           "varnok-update: cannot write to standard output: No space left on device.\n" },
         { "standard output closed", "info --json", Stream::pipe, Stream::closed, Stream::pipe, "",
           ExitCode::failed, "varnok-update: cannot write to standard output: it is closed.\n" },
