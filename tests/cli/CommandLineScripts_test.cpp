@@ -355,6 +355,7 @@ TEST (CommandLineDemoFailures, EachCaseFailsTheFirstUpdateOfItsDevice)
         DeviceManager wired;
         RTXDeviceManager wireless;
         wireless.updateLimits.silenceMs = 500;
+        wireless.updateLimits.readBackMs = 500;
         CommandLineUpdater::Options options;
         options.wiredTiming = quickWiredTiming();
         options.wiredTiming.readBackLimitMs = 300;
