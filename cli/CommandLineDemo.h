@@ -5,7 +5,9 @@
 // module whose Skylet unit runs 1.15. They take as long as real devices to
 // write, so that the progress can be watched. VARNOK_DEMO_FAIL makes them
 // fail as in the window's demo: the first update of each device.
+#include "platform/ProductLock.h"
 #include "platform/simulated/SimulatedHid.h"
+#include "platform/simulated/SimulatedUpdateConditions.h"
 #include "sim/DemoFailure.h"
 #include "sim/PacedHidBackend.h"
 #include "sim/VirtualSkylet.h"
@@ -36,6 +38,10 @@ private:
     void beforeEachEnumeration();
 
     const DemoFailure failure;
+    /** Virtual devices are this program's own: it neither holds nor waits
+        for the lock that keeps programs apart on the real products. */
+    platform::SimulatedProductLock productLock;
+    platform::ScopedProductLockBackend productLockSelection { productLock };
     platform::SimulatedHidBus bus;
     std::vector<std::shared_ptr<sim::VirtualWiredProduct>> products;
     sim::PacedHidBackend pacedBus;

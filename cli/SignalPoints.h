@@ -12,7 +12,7 @@
 //   devices      the demo's devices are plugged in (or would be)
 //   found        the products to update have been found
 //   asked        the question is answered (or --yes skipped it)
-//   preparing    a product's update is announced, before it starts
+//   preparing    a product's update is about to start
 //   bootloader   (--demo) a wired product restarted into its bootloader
 //                for its update, before anything is erased
 //   checking     (--demo) the Skylet unit checks what it holds, before it

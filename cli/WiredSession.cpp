@@ -59,7 +59,6 @@ WiredSession::Look WiredSession::look (const juce::String& productName, std::uin
 WiredSession::Outcome WiredSession::update (const juce::String& productName, ProgressDisplay& display,
                                             Interruptions& interruptions, const std::vector<std::string>& skipped)
 {
-    display.show ("Preparing", -1);
     signalpoints::reached ("preparing");
     if (interruptions.arrived())
     {
@@ -75,6 +74,9 @@ WiredSession::Outcome WiredSession::update (const juce::String& productName, Pro
 
     manager.stopDeviceThread();
     manager.startUpdate();
+    // Shown once the update has started: what the start says of the system
+    // (a sleep that cannot be held off) then stands on a line of its own.
+    display.show ("Preparing", -1);
     auto& updater = *manager.updater;
     bool cancelTold = false;
 

@@ -102,7 +102,6 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
 {
     percent = -1;
     ended = RTXUpdateOutcome::none;
-    display.show ("Preparing", -1);
     signalpoints::reached ("preparing");
     if (interruptions.arrived())
     {
@@ -111,6 +110,9 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
     }
 
     manager.startUpdate();
+    // Shown once the update has started: what the start says of the system
+    // (a sleep that cannot be held off) then stands on a line of its own.
+    display.show ("Preparing", -1);
     bool cancelled = false;
 
     MessagePump::runUntil ([&] { return ended != RTXUpdateOutcome::none || cancelled || ! connected; },

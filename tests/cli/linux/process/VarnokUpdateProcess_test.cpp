@@ -86,9 +86,11 @@ Run runProgram (const Child& c)
         return run;
     }
 
+    // The test's own switches only as each case sets them; the rest (the
+    // products' lock of this test, among them) as the test has it.
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp (*e, "VARNOK_", 7) != 0)
+        if (std::strncmp (*e, "VARNOK_DEMO_FAIL=", 17) != 0 && std::strncmp (*e, "VARNOK_UPDATE_TEST_SIGNAL=", 26) != 0)
             env.emplace_back (*e);
     env.insert (env.end(), c.environment.begin(), c.environment.end());
     std::vector<char*> envp, argv { const_cast<char*> (VARNOK_UPDATE_PROGRAM) };
