@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the Windows cross build and its tests
-# under Wine need, on top of scripts/install-deps.sh. Quiet and quick when
-# everything is already there.
+# Installs the Debian packages that the Windows cross build, its signing and
+# its tests under Wine need, on top of scripts/install-deps.sh. Quiet and
+# quick when everything is already there.
+#
+# SoftHSM, OpenSC's pkcs11-tool and OpenSSL's PKCS#11 engine let the tests
+# sign with a key on a token; python3 serves their time-stamp authority.
 set -euo pipefail
 
 packages=(
     g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
     wine64 nsis dpkg-dev lld llvm
+    osslsigncode openssl python3 softhsm2 opensc libengine-pkcs11-openssl
 )
 
 missing=()
