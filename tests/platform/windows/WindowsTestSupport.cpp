@@ -1,5 +1,6 @@
 #include "WindowsTestSupport.h"
 
+#include "platform/Hid.h"
 #include "support/MessageLoop.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -178,10 +179,20 @@ std::string HidBus::request(const std::string& line)
     if (::send(static_cast<SOCKET>(connection), out.data(), static_cast<int>(out.size()), 0)
         != static_cast<int>(out.size()))
         return "error send";
+    // One line answers each request, and nothing comes unasked: whatever
+    // arrives up to the line's end is the answer. Read in blocks: under Wine
+    // each receive is a trip through the server, and a page of data comes
+    // back as two thousand characters.
     std::string answer;
-    char c = 0;
-    while (::recv(static_cast<SOCKET>(connection), &c, 1, 0) == 1 && c != '\n')
-        answer += c;
+    char block[4096];
+    while (answer.empty() || answer.back() != '\n')
+    {
+        const int got = ::recv(static_cast<SOCKET>(connection), block, sizeof block, 0);
+        if (got <= 0)
+            return "error receive";
+        answer.append(block, static_cast<std::size_t>(got));
+    }
+    answer.pop_back();
     return answer;
 }
 
@@ -195,7 +206,80 @@ int HidBus::add(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t r
     return answer.rfind("ok ", 0) == 0 ? std::atoi(answer.c_str() + 3) : -1;
 }
 
+int HidBus::add(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t release,
+                const std::vector<std::uint8_t>& reportDescriptor)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "adddescriptor %x %x %x ", vendorId, productId, release);
+    const std::string answer = request(line + hex(reportDescriptor));
+    return answer.rfind("ok ", 0) == 0 ? std::atoi(answer.c_str() + 3) : -1;
+}
+
 bool HidBus::remove(int device) { return request("remove " + std::to_string(device)) == "ok"; }
+
+bool HidBus::announce(int device, const char* action)
+{
+    return request("announce " + std::to_string(device) + " " + action) == "ok";
+}
+
+bool HidBus::forget(int device) { return request("forget " + std::to_string(device)) == "ok"; }
+
+namespace
+{
+bool listed(std::uint16_t vendorId, std::uint16_t productId)
+{
+    for (const auto& info : platform::systemHidBackend().enumerate())
+        if (info.vendorId == vendorId && info.productId == productId)
+            return true;
+    return false;
+}
+
+/** Waits up to a few seconds for the condition. */
+bool within(int ms, const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+constexpr int kAnnouncementMs = 5000;
+} // namespace
+
+int HidBus::plugIn(const std::function<int()>& add, std::uint16_t vendorId, std::uint16_t productId)
+{
+    for (int tries = 0; tries < testsupport::generousWaitMs / kAnnouncementMs; ++tries)
+    {
+        const int device = add();
+        if (device < 0)
+            return -1;
+        if (within(kAnnouncementMs, [&] { return listed(vendorId, productId); }))
+            return device;
+        std::fprintf(stderr, "the emulated device %04x:%04x did not reach the HID class: plugged in again\n",
+                     vendorId, productId);
+        remove(device);
+    }
+    return -1;
+}
+
+bool HidBus::unplug(int device, std::uint16_t vendorId, std::uint16_t productId)
+{
+    if (!announce(device, "remove"))
+        return false;
+    bool gone = false;
+    for (int tries = 0; !gone && tries < testsupport::generousWaitMs / kAnnouncementMs; ++tries)
+    {
+        if (tries > 0)
+            announce(device, "remove");
+        gone = within(kAnnouncementMs, [&] { return !listed(vendorId, productId); });
+    }
+    forget(device);
+    return gone;
+}
 
 std::vector<std::uint8_t> HidBus::written(int device, std::size_t length)
 {
@@ -223,5 +307,178 @@ bool waitFor(const std::function<bool()>& condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+std::wstring widen(const std::string& text) { return wide(text); }
+
+std::string narrow(const std::wstring& text)
+{
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                        nullptr, nullptr);
+    std::string out(n > 0 ? static_cast<std::size_t>(n) : 0u, '\0');
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                              nullptr);
+    return out;
+}
+
+std::wstring windowsPath(const std::string& hostPath)
+{
+    // Wine's own mapping where there is one; else its default drive for "/".
+    using DosName = WCHAR* (CDECL*)(const char*);
+    const auto dosName = reinterpret_cast<DosName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    if (dosName != nullptr && !hostPath.empty() && hostPath[0] == '/')
+        if (WCHAR* name = dosName(hostPath.c_str()))
+        {
+            std::wstring out(name);
+            ::HeapFree(::GetProcessHeap(), 0, name);
+            return out;
+        }
+    std::wstring out = wide(hostPath);
+    if (!out.empty() && out[0] == L'/')
+        out = L"Z:" + out;
+    for (auto& c : out)
+        if (c == L'/')
+            c = L'\\';
+    return out;
+}
+
+ProcessResult runProcess(const std::wstring& commandLine, unsigned limitMs)
+{
+    ProcessResult result;
+    SECURITY_ATTRIBUTES inherit{ sizeof inherit, nullptr, TRUE };
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return result;
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nothing = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                   0, nullptr);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nothing;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    std::wstring line = commandLine;
+    const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                          nullptr, &startup, &process)
+                         != FALSE;
+    ::CloseHandle(writeEnd);
+    if (nothing != INVALID_HANDLE_VALUE)
+        ::CloseHandle(nothing);
+    if (!started)
+    {
+        result.output = "cannot start it: error " + std::to_string(::GetLastError());
+        ::CloseHandle(readEnd);
+        return result;
+    }
+
+    // The output is read while the program runs: a full pipe would stop it.
+    struct Reader
+    {
+        HANDLE pipe;
+        std::string* output;
+    } reader{ readEnd, &result.output };
+    HANDLE readerThread = ::CreateThread(
+        nullptr, 0,
+        [](void* context) -> DWORD {
+            auto& r = *static_cast<Reader*>(context);
+            char buffer[4096];
+            DWORD got = 0;
+            while (::ReadFile(r.pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+                r.output->append(buffer, got);
+            return 0;
+        },
+        &reader, 0, nullptr);
+    DWORD code = ~0u;
+    const DWORD waited = ::WaitForSingleObject(process.hProcess, limitMs);
+    if (waited == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(process.hProcess, &code);
+    else
+    {
+        result.output += "\n(" + std::string(waited == WAIT_TIMEOUT ? "ended at the time limit" : "lost: error ")
+                         + (waited == WAIT_TIMEOUT ? "" : std::to_string(::GetLastError())) + ")";
+        ::TerminateProcess(process.hProcess, ~0u);
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    // A process the program started may still hold the pipe: its output up
+    // to here is what counts.
+    if (readerThread != nullptr)
+    {
+        if (::WaitForSingleObject(readerThread, 5000) != WAIT_OBJECT_0)
+        {
+            ::CancelSynchronousIo(readerThread);
+            ::WaitForSingleObject(readerThread, INFINITE);
+        }
+        ::CloseHandle(readerThread);
+    }
+    ::CloseHandle(readEnd);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    result.exitCode = code;
+    return result;
+}
+
+std::string ProgramResources::text(const std::string& name) const
+{
+    for (const auto& t : texts)
+        if (t.first == name)
+            return t.second;
+    return "(none)";
+}
+
+ProgramResources resourcesOf(const std::wstring& file)
+{
+    ProgramResources out;
+    HMODULE module = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (module == nullptr)
+        return out;
+    out.readable = true;
+    ::EnumResourceNamesW(
+        module, MAKEINTRESOURCEW(24),
+        [](HMODULE m, LPCWSTR type, LPWSTR name, LONG_PTR context) -> BOOL {
+            auto& manifests = *reinterpret_cast<std::vector<std::string>*>(context);
+            HRSRC found = ::FindResourceW(m, name, type);
+            HGLOBAL loaded = found != nullptr ? ::LoadResource(m, found) : nullptr;
+            const void* bytes = loaded != nullptr ? ::LockResource(loaded) : nullptr;
+            if (bytes != nullptr)
+                manifests.emplace_back(static_cast<const char*>(bytes), ::SizeofResource(m, found));
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&out.manifests));
+    ::FreeLibrary(module);
+
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    std::vector<std::uint8_t> info(size);
+    if (size == 0 || !::GetFileVersionInfoW(file.c_str(), 0, size, info.data()))
+        return out;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed != nullptr)
+        out.fileVersion = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS))
+                          + "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "."
+                          + std::to_string(LOWORD(fixed->dwFileVersionLS));
+    struct Translation
+    {
+        WORD language, codePage;
+    }* translations = nullptr;
+    if (!::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &length)
+        || length < sizeof(Translation))
+        return out;
+    wchar_t block[64];
+    for (const wchar_t* name : { L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName",
+                                 L"LegalCopyright", L"OriginalFilename", L"ProductName", L"ProductVersion" })
+    {
+        std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\%ls", translations->language,
+                      translations->codePage, name);
+        wchar_t* value = nullptr;
+        if (::VerQueryValueW(info.data(), block, reinterpret_cast<void**>(&value), &length) && value != nullptr)
+            out.texts.emplace_back(narrow(name), narrow(std::wstring(value, ::wcsnlen(value, length))));
+    }
+    return out;
 }
 } // namespace wintest

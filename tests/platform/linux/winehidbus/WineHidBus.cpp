@@ -7,7 +7,10 @@
 // in VARNOK_HIDBUS_PORT:
 //
 //   add VID PID BCD USAGE_PAGE IN_ID IN_BYTES OUT_ID OUT_BYTES   -> "ok N"
+//   adddescriptor VID PID BCD HEX (the whole report descriptor)   -> "ok N"
 //   remove N                                                      -> "ok"
+//   announce N ACTION   (another "add" or "remove" uevent)        -> "ok"
+//   forget N            (out of sysfs and /dev, unannounced)      -> "ok"
 //   written N LENGTH     (what the program wrote, hex; waits 1 s)  -> "ok HEX" | "none"
 //   send N HEX           (a report from the device)                -> "ok"
 //
@@ -80,12 +83,10 @@ public:
         in >> verb;
         try
         {
-            if (verb == "add")
+            if (verb == "add" || verb == "adddescriptor")
             {
-                unsigned vid, pid, bcd, page, inId, inBytes, outId, outBytes;
-                in >> std::hex >> vid >> pid >> bcd >> page >> std::dec >> inId >> inBytes >> outId >> outBytes;
-                if (!in)
-                    return "error usage";
+                unsigned vid, pid, bcd;
+                in >> std::hex >> vid >> pid >> bcd;
                 emulated::UsbHidDescription d;
                 d.vendorId = static_cast<std::uint16_t>(vid);
                 d.productId = static_cast<std::uint16_t>(pid);
@@ -93,10 +94,24 @@ public:
                 d.manufacturer = "Varnok";
                 d.product = "Emulated";
                 d.serial = "SN" + std::to_string(devices.size());
-                d.reportDescriptor = emulated::vendorDescriptor(
-                    static_cast<std::uint16_t>(page), static_cast<std::uint8_t>(inId),
-                    static_cast<std::uint8_t>(inBytes), static_cast<std::uint8_t>(outId),
-                    static_cast<std::uint8_t>(outBytes));
+                if (verb == "add")
+                {
+                    unsigned page, inId, inBytes, outId, outBytes;
+                    in >> page >> std::dec >> inId >> inBytes >> outId >> outBytes;
+                    if (!in)
+                        return "error usage";
+                    d.reportDescriptor = emulated::vendorDescriptor(
+                        static_cast<std::uint16_t>(page), static_cast<std::uint8_t>(inId),
+                        static_cast<std::uint8_t>(inBytes), static_cast<std::uint8_t>(outId),
+                        static_cast<std::uint8_t>(outBytes));
+                }
+                else
+                {
+                    std::string text;
+                    in >> text;
+                    if (!in || !unhex(text, d.reportDescriptor) || d.reportDescriptor.empty())
+                        return "error usage";
+                }
                 devices.push_back(&bed.add(d, true));
                 return "ok " + std::to_string(devices.size() - 1);
             }
@@ -104,10 +119,21 @@ public:
             in >> n;
             if (!in || n >= devices.size() || devices[n] == nullptr)
                 return "error no such device";
-            if (verb == "remove")
+            if (verb == "remove" || verb == "forget")
             {
-                bed.remove(*devices[n]);
+                bed.remove(*devices[n], verb == "remove");
                 devices[n] = nullptr;
+                return "ok";
+            }
+            if (verb == "announce")
+            {
+                // The emulation can lose an announcement (see Testbed::announce):
+                // the test that waits for one says it again.
+                std::string action;
+                in >> action;
+                if (action != "add" && action != "remove")
+                    return "error usage";
+                bed.announce(*devices[n], action.c_str());
                 return "ok";
             }
             if (verb == "written")

@@ -71,11 +71,10 @@ protected:
     /** Plugs in a radio-module-like device and waits until the system lists it. */
     HidInterfaceInfo plugIn(std::uint16_t productId, int& device)
     {
-        device = bus.add(kVendor, productId, 0x0116, kRadioPage, 5, 63, 6, 63);
-        EXPECT_GE(device, 0);
+        device = bus.plugIn([&] { return bus.add(kVendor, productId, 0x0116, kRadioPage, 5, 63, 6, 63); }, kVendor,
+                            productId);
         HidInterfaceInfo found;
-        EXPECT_TRUE(wintest::waitFor([&] { return find(productId, found); }))
-            << "the emulated device never reached the HID class";
+        EXPECT_TRUE(device >= 0 && find(productId, found)) << "the emulated device never reached the HID class";
         return found;
     }
 

@@ -11,3 +11,6 @@ if(VARNOK_WINE_HIDBUS AND CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 # One emulated bus and one Wine server at a time.
 list(APPEND VARNOK_TEST_PROPERTIES RUN_SERIAL TRUE)
+# The whole update runs varnok-update.exe itself, as a user does.
+add_dependencies(${VARNOK_TEST_TARGET} varnok-update)
+target_compile_definitions(${VARNOK_TEST_TARGET} PRIVATE VARNOK_UPDATE_PROGRAM="$<TARGET_FILE:varnok-update>")
