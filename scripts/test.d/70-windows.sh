@@ -2,9 +2,14 @@
 # and every test program with MinGW-w64 (debug configuration, lightly
 # optimised) and runs the tests under Wine on a virtual
 # display with a window manager. Tests of the Linux backend are not built
-# for Windows; the Windows backend's own tests run in a second pass, each in
-# a private emulated USB HID bus that Wine's HID bus reads (they need the
-# Linux build's varnok-wine-hidbus). Times of each step are printed.
+# for Windows. Then packs the programs as scripts/build-windows.sh does and
+# proves the signing with a throwaway certificate, tries the installer's
+# life cycle (an upgrade from an older version's installer made here, the
+# program started from where it was installed, the silent uninstall), and
+# last runs the Windows backend's own tests, among them whole updates by
+# varnok-update.exe, each in a private emulated USB HID bus that Wine's HID
+# bus reads (they need the Linux build's varnok-wine-hidbus). Times of each
+# step are printed.
 # The generators and varnok-wine-hidbus come from the main debug build: no
 # second native build, and no second compile of JUCE for it.
 win_host="$root/build/debug"
@@ -77,7 +82,8 @@ win_step "cross build of the program and the tests"
 windows_configure build/windows-tests -DCMAKE_BUILD_TYPE=Debug -DVARNOK_BUILD_TESTS=ON \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" -DCMAKE_C_FLAGS_DEBUG="-O1 -g0" -DVARNOK_WINDOWS_LLD=ON \
     -DCMAKE_UNITY_BUILD=ON \
-    -DVARNOK_WINE_HIDBUS="$wine_hidbus"
+    -DVARNOK_WINE_HIDBUS="$wine_hidbus" \
+    -DVARNOK_WINDOWS_OLDER_VERSION=1.0.0.0 -DVARNOK_WINDOWS_INSTALLER_COMPRESSOR=zlib
 cmake --build build/windows-tests
 
 win_step "tests under Wine"
@@ -93,8 +99,22 @@ if ! grep -q ready "$win_desktop_out" 2>/dev/null; then
     echo "windows: Wine's desktop did not open" >&2
     exit 1
 fi
-ctest --test-dir build/windows-tests -j "$jobs" -LE 'platform/windows/hid' 2>&1 | tee build/windows-ctest.log
+ctest --test-dir build/windows-tests -j "$jobs" -LE 'platform/windows/(hid|installer)' 2>&1 | tee build/windows-ctest.log
 [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+
+win_step "packages, unsigned and signed with a throwaway certificate"
+bash tests/platform/windows/signing_test.sh build/windows-tests
+
+win_step "the installer of an older version"
+cmake --build build/windows-tests --target varnok_windows_older_installer
+
+win_step "the installer's life cycle"
+ctest --test-dir build/windows-tests -L 'platform/windows/installer' 2>&1 | tee build/windows-installer-ctest.log
+[ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+if grep -q "Skipped" build/windows-installer-ctest.log; then
+    echo "windows: the installer's tests skipped themselves" >&2
+    exit 1
+fi
 "$wineserver_bin" -k 2>/dev/null || true
 
 win_step "the Windows backend against emulated devices through Wine's HID bus"
