@@ -196,7 +196,7 @@ for file in "${programs[0]}" "${installers[@]}"; do
     cp "$file" "$copy"
     at=$(( $(stat -c %s "$copy") / 2 ))
     byte=$(od -An -tu1 -j "$at" -N1 "$copy" | tr -d ' ')
-    printf "$(printf '\\%03o' $(( byte ^ 0xFF )))" | dd of="$copy" bs=1 seek="$at" conv=notrunc status=none
+    printf '%b' "$(printf '\\%03o' $(( byte ^ 0xFF )))" | dd of="$copy" bs=1 seek="$at" conv=notrunc status=none
     cmp -s "$file" "$copy" && fail "the byte was not flipped"
     if verify "$copy"; then
         fail "$(basename "$file") with byte $at flipped still verifies"
