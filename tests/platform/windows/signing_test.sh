@@ -130,8 +130,10 @@ if ! (windows_package "$dir") >"$work/unsigned.out" 2>&1; then
     cat "$work/unsigned.out" >&2
     fail "the build stopped without a certificate"
 fi
-said=$(grep -c "unsigned" "$work/unsigned.out" || true)
-[ "$said" -eq 1 ] || fail "without a certificate the build said 'unsigned' $said times, not once"
+# The build's own output (compiler warnings included) may say "unsigned" too.
+said=$(grep -c "^windows: no signing certificate .*: the programs and the installer are unsigned$" \
+    "$work/unsigned.out" || true)
+[ "$said" -eq 1 ] || fail "without a certificate the build said that it is unsigned $said times, not once"
 for file in "${programs[@]}" "${installers[@]}"; do
     if verify "$file" || ! grep -q "No signature found" "$work/verify.out"; then
         fail "$(basename "$file") is signed after a build without a certificate"
@@ -162,7 +164,7 @@ if ! (VARNOK_SIGN_PKCS12="$work/signer.pfx" VARNOK_SIGN_PASSWORD_FILE="$work/pas
     cat "$work/signed.out" >&2
     fail "the signed build failed"
 fi
-grep -q "unsigned" "$work/signed.out" && fail "a signed build said it is unsigned"
+grep -q "^windows: no signing certificate" "$work/signed.out" && fail "a signed build said it is unsigned"
 
 # The programs as the zip holds them, beside those the build left.
 mkdir "$work/unzipped"
