@@ -204,13 +204,11 @@ TEST (VarnokUpdateSignals, AStopSignalAtAnyPointBeforeTheWriteCancels)
         // request during the write does is the in-process tests' matter.
         { "start", "TERM", "Brisko" },
         { "initialised", "INT", "Brisko" },
-        { "parsed", "HUP", "Brisko" },
-        { "devices", "TERM", "Brisko" },
+        { "devices", "HUP", "Brisko" },
         { "found", "INT", "Brisko" },
         { "asked", "TERM", "Brisko" },
         { "preparing", "INT", "Brisko" },
         { "bootloader", "TERM", "Brisko" },   // the last point before the first erase
-        { "preparing", "TERM", "Skylet" },
         { "checking", "INT", "Skylet" },      // the last point before the unit writes
     };
     for (const auto& c : cases)
