@@ -114,6 +114,7 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
     // (a sleep that cannot be held off) then stands on a line of its own.
     display.show ("Preparing", -1);
     bool cancelled = false;
+    bool verifiedOnce = false;
 
     MessagePump::runUntil ([&] { return ended != RTXUpdateOutcome::none || cancelled || ! connected; },
                            MessagePump::noLimit, [&]
@@ -122,6 +123,11 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
         for (const auto& unit : manager.getUnits())
             if (unit.progressState >= FWU_PROGRESS_CHECKING && unit.progressState <= FWU_PROGRESS_VERIFYING)
                 phase = FwuProgressText ((unsigned) unit.progressState);
+        // A unit idle again after its verifying pass waits to be notified
+        // with its new build: the update is finishing, not starting over.
+        verifiedOnce = verifiedOnce || phase == "Verifying";
+        if (verifiedOnce && phase == "Preparing")
+            phase = "Finishing";
         display.show (phase, percent);
 
         if (! interruptions.arrived())

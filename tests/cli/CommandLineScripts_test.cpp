@@ -176,6 +176,25 @@ TEST (CommandLineEvents, UpdateJsonTellsEachPhaseAndPercentOnceAndEndsWithTheSum
     EXPECT_TRUE (outcome["message"].toString().startsWith ("Firmware update is now complete"));
 }
 
+TEST (CommandLineEvents, AWirelessUpdateNeverGoesBackToPreparingOnceItsUnitHasVerified)
+{
+    // Between its verifying pass and the notification that tells its new
+    // build, the unit is idle.
+    CliRig rig;
+    rig.plugSkylet (sim::VirtualSkylet::Options {});
+
+    ASSERT_EQ (rig.run (args ("update Skylet --json --yes")), ExitCode::done) << rig.console.errors;
+    juce::StringArray phases;
+    for (const auto& e : eventsOf (rig.console.output))
+        if (e["event"].toString() == "phase")
+            phases.add (e["phase"].toString());
+    ASSERT_FALSE (phases.isEmpty()) << rig.console.output;
+    EXPECT_EQ (phases[0], "preparing");
+    for (int i = 1; i < phases.size(); ++i)
+        EXPECT_NE (phases[i], "preparing") << "at " << i << ": " << phases.joinIntoString (" ");
+    EXPECT_EQ (phases[phases.size() - 1], "done");
+}
+
 TEST (CommandLineEvents, AFailureIsAnOutcomeWithItsReason)
 {
     CliRig rig;
