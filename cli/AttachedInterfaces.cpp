@@ -3,7 +3,8 @@
 #include "platform/Hid.h"
 #include "rtx/hid/HidNot.h"
 #include "ui/catalogue/ProductCatalogue.h"
-#include "usb/FirmwareUpdaterFactory.h"
+#include "usb/Products.h"
+#include "usb/VendorId.h"
 
 namespace
 {
@@ -46,17 +47,6 @@ bool uniqueSerial (const AttachedInterface& interface, const std::vector<Attache
 
 std::vector<AttachedInterface> attachedInterfaces (SerialsRead* serialsRead)
 {
-    struct Kind
-    {
-        juce::String product;
-        std::uint16_t vendorId, applicationId, bootloaderId;
-    };
-    std::vector<Kind> kinds;
-    for (int i = 0; i < numChoosableProducts; ++i)
-        if (const auto updater = createFirmwareUpdater (productNameAt (i)))
-            kinds.push_back ({ productNameAt (i), updater->vendorId, (std::uint16_t) (updater->productId - 1),
-                               updater->productId });
-
     std::vector<AttachedInterface> found;
     for (const auto& info : platform::hidBackend().enumerate())
     {
@@ -67,11 +57,11 @@ std::vector<AttachedInterface> attachedInterfaces (SerialsRead* serialsRead)
             a.product = wirelessProductName();
             a.radioModule = true;
         }
-        for (const auto& k : kinds)
-            if (info.vendorId == k.vendorId && (info.productId == k.applicationId || info.productId == k.bootloaderId))
+        if (info.vendorId == kVarnokVendorId)
+            if (const auto wired = wiredProductWithId (info.productId))
             {
-                a.product = k.product;
-                a.inBootloader = info.productId == k.bootloaderId;
+                a.product = productNameOf (*wired);
+                a.inBootloader = info.productId == wiredProduct (*wired).bootloaderProductId;
             }
 
         if (a.product.isEmpty())

@@ -52,15 +52,11 @@ CommandLineDemo::CommandLineDemo (DemoFailure failureToShow, bool atRealPace)
 {
     const auto& failureCase = demoFailureCase (failure);
 
-    for (int i = 0; i < numChoosableProducts; ++i)
+    for (const auto wired : allWiredProducts())
     {
-        const auto name = productNameAt (i);
-        const auto updater = createFirmwareUpdater (name);
-        if (updater == nullptr)
-            continue;
-
+        const auto updater = createFirmwareUpdater (wired);
         const auto older = sim::VirtualWiredProduct::versionWordBefore (encodeVersionWord (updater->imageVersion));
-        if (auto product = sim::VirtualWiredProduct::createForProduct (bus, name.toStdString(), older))
+        if (auto product = sim::VirtualWiredProduct::createForProduct (bus, wired, older))
         {
             // Its first update fails; the next one would go through.
             if (failureCase.wired.has_value())
@@ -123,8 +119,12 @@ DemoFailure CommandLineDemo::failureAskedFor (juce::String& complaint)
 
 juce::String CommandLineDemo::description() const
 {
-    juce::String text ("Demo: virtual devices: QZ-3, Brisko and Varnok Camtrel XR one version behind the carried "
-                       "firmware, and a radio module with one Skylet unit at 1.15. Nothing real is touched.");
+    juce::StringArray wired;
+    for (int i = 0; i < numChoosableProducts; ++i)
+        wired.add (productNameAt (i));
+    juce::String text ("Demo: virtual devices: " + namesInWords (wired) + " one version behind the carried "
+                       "firmware, and a radio module with one " + wirelessProductName()
+                       + " unit at 1.15. Nothing real is touched.");
     if (failure != DemoFailure::none)
     {
         const auto& c = demoFailureCase (failure);

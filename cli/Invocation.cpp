@@ -2,6 +2,7 @@
 
 #include "cli/ExitCode.h"
 #include "sim/DemoFailure.h"
+#include "ui/catalogue/ProductCatalogue.h"
 
 namespace
 {
@@ -14,6 +15,47 @@ Invocation::Command commandNamed (const juce::String& word)
     if (word == "update") return Invocation::Command::update;
     if (word == "info")   return Invocation::Command::info;
     return Invocation::Command::none;
+}
+
+/** A paragraph of the help text, its lines filled to at most 76 columns. */
+juce::String paragraph (const juce::String& text)
+{
+    juce::String lines, line;
+    for (const auto& word : juce::StringArray::fromTokens (text, " ", ""))
+    {
+        if (line.isNotEmpty() && line.length() + 1 + word.length() > 76)
+        {
+            lines << line << "\n";
+            line.clear();
+        }
+        line << (line.isEmpty() ? "" : " ") << word;
+    }
+    return lines + line + "\n";
+}
+
+/** The wired products the program carries firmware for, as a sentence names them. */
+juce::String wiredNamesInWords (bool withMakersWord)
+{
+    juce::StringArray names;
+    for (int i = 0; i < numChoosableProducts; ++i)
+        names.add (withMakersWord ? productNameAt (i) : withoutMakersWord (productNameAt (i)));
+    return namesInWords (names);
+}
+
+/** How PRODUCT may be typed: the names, and those that work without the maker's word. */
+juce::String productNamesParagraph()
+{
+    juce::StringArray shortened;
+    for (const auto& name : updatableProductNames())
+        if (withoutMakersWord (name) != name)
+            shortened.add (withoutMakersWord (name));
+
+    juce::String text ("PRODUCT is a name as listed (" + updatableProductNames().joinIntoString (", ")
+                       + "), in any letter case;");
+    if (! shortened.isEmpty())
+        text << " " << namesInWords (shortened) << (shortened.size() == 1 ? " also works." : " also work.");
+    return paragraph (text + " ID is what list shows in its ID column: the serial number of a product that has one"
+                             " of its own, else the path of its interface. It tells two identical products apart.");
 }
 
 /** The names VARNOK_DEMO_FAIL takes, laid out for the help text. */
@@ -136,9 +178,9 @@ juce::String Invocation::helpText()
         + "       varnok-update info [--json]\n"
         + "       varnok-update --help | --version\n"
         + "\n"
-        + "Updates the firmware of Varnok's USB audio products with the firmware this\n"
-        + "program carries: the wired QZ-3, Brisko and Camtrel XR, and the wireless\n"
-        + "Skylet units through their radio module. No display is needed.\n"
+        + paragraph ("Updates the firmware of Varnok's USB audio products with the firmware this program carries: the wired "
+                     + wiredNamesInWords (false) + ", and the wireless " + wirelessProductName()
+                     + " units through their radio module. No display is needed.")
         + "\n"
         + "Commands:\n"
         + "  list      every attached product: its id, its mode, the version it runs,\n"
@@ -152,10 +194,7 @@ juce::String Invocation::helpText()
         + "  info      the carried firmware: product, version, size and SHA-256 of\n"
         + "            each image\n"
         + "\n"
-        + "PRODUCT is a name as listed (QZ-3, Brisko, Varnok Camtrel XR, Skylet), in\n"
-        + "any letter case; Camtrel XR also works. ID is what list shows in its ID\n"
-        + "column: the serial number of a product that has one of its own, else the\n"
-        + "path of its interface. It tells two identical products apart.\n"
+        + productNamesParagraph()
         + "\n"
         + "Options:\n"
         + "  --json          list, info: one JSON document (schema 1, see the manual\n"

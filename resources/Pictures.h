@@ -17,3 +17,10 @@ VARNOK_DECLARE_BLOB (pictureCamtrelXrFront)
 VARNOK_DECLARE_BLOB (pictureCamtrelXrConnected)
 VARNOK_DECLARE_BLOB (pictureDelvoMiniFront)
 VARNOK_DECLARE_BLOB (pictureDelvoMiniConnected)
+
+namespace varnok::resources
+{
+/** A carried picture by its file name in resources/pictures/ ("brisko-front.svg");
+    an empty blob (null data) for a name that none has. */
+Blob pictureNamed (const char* fileName);
+} // namespace varnok::resources

@@ -1,6 +1,7 @@
 #include "sim/VirtualWiredProduct.h"
 
 #include "platform/Clock.h"
+#include "usb/Products.h"
 #include "usb/VendorId.h"
 
 #include <algorithm>
@@ -17,20 +18,6 @@ constexpr std::size_t replyLength = 10;  // report id and 9 bytes
 constexpr std::uint16_t bootloaderVersionWord = 0x0104;
 /** How long a restarting product waits for the host to let go of it. */
 constexpr auto restartGraceLimit = std::chrono::milliseconds(250);
-
-struct KnownModel
-{
-    const char* name;
-    std::uint16_t bootloaderProductId;
-    std::uint32_t flashSize;
-};
-
-// The wired products and their hardware.
-const KnownModel knownModels[] = {
-    { "QZ-3", 11, 0x4800 },
-    { "Brisko", 9, 0x5C00 },
-    { "Varnok Camtrel XR", 27, 0xB800 },
-};
 
 std::u16string toUtf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -68,11 +55,17 @@ private:
 };
 
 //==============================================================================
+VirtualWiredProduct::Model VirtualWiredProduct::modelOf(WiredProduct product)
+{
+    // Its application flash is as long as the application carried for it.
+    const auto& row = wiredProduct(product);
+    return Model{ row.name, row.bootloaderProductId, static_cast<std::uint32_t>(row.carriedImage().size), 1024, 0 };
+}
+
 std::optional<VirtualWiredProduct::Model> VirtualWiredProduct::modelFor(const std::string& catalogueName)
 {
-    for (const auto& known : knownModels)
-        if (catalogueName == known.name)
-            return Model{ known.name, known.bootloaderProductId, known.flashSize, 1024, 0 };
+    if (const auto product = wiredProductNamed(catalogueName))
+        return modelOf(*product);
     return std::nullopt;
 }
 
@@ -90,6 +83,13 @@ std::shared_ptr<VirtualWiredProduct> VirtualWiredProduct::createForProduct(platf
 {
     const auto model = modelFor(catalogueName);
     return model ? create(bus, *model, versionWord) : nullptr;
+}
+
+std::shared_ptr<VirtualWiredProduct> VirtualWiredProduct::createForProduct(platform::SimulatedHidBus& bus,
+                                                                           WiredProduct product,
+                                                                           std::uint16_t versionWord)
+{
+    return create(bus, modelOf(product), versionWord);
 }
 
 VirtualWiredProduct::VirtualWiredProduct(platform::SimulatedHidBus& busToUse, const Model& model,

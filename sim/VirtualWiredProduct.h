@@ -31,6 +31,7 @@
 // misbehaviours are also listed as one table (misbehaviours()), so that a
 // test or a soak can walk through every way the product can go wrong.
 #include "platform/simulated/SimulatedHid.h"
+#include "usb/Products.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -57,6 +58,8 @@ public:
         std::uint16_t outputReportLength = 0;
     };
 
+    /** The model of a wired product, from its row of the product table. */
+    static Model modelOf(WiredProduct product);
     /** The model of a catalogue name ("QZ-3", "Brisko", "Varnok Camtrel XR"). */
     static std::optional<Model> modelFor(const std::string& catalogueName);
 
@@ -67,6 +70,8 @@ public:
     /** The same for a catalogue name; null for a name without a wired model. */
     static std::shared_ptr<VirtualWiredProduct> createForProduct(platform::SimulatedHidBus& bus,
                                                                  const std::string& catalogueName,
+                                                                 std::uint16_t versionWord);
+    static std::shared_ptr<VirtualWiredProduct> createForProduct(platform::SimulatedHidBus& bus, WiredProduct product,
                                                                  std::uint16_t versionWord);
     ~VirtualWiredProduct();
 

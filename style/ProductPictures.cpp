@@ -1,43 +1,42 @@
 #include "style/ProductPictures.h"
 
 #include "resources/Pictures.h"
+#include "usb/Products.h"
 
 namespace
 {
 using varnok::resources::Blob;
+using varnok::resources::pictureNamed;
 
 struct PicturedProduct
 {
     const char* name;
-    Blob front;
-    Blob connected;
+    const char* front;
+    const char* connected;
 };
 
-// Catalogue names, in the order they are compared; the first equal one wins.
-const PicturedProduct picturedProducts[] {
-    { "QZ-3",
-      { pictureQz3Front, pictureQz3Front_size },
-      { pictureQz3Connected, pictureQz3Connected_size } },
-    { "Brisko",
-      { pictureBriskoFront, pictureBriskoFront_size },
-      { pictureBriskoConnected, pictureBriskoConnected_size } },
-    { "Mixbay Pro",
-      { pictureMixbayProFront, pictureMixbayProFront_size },
-      { pictureMixbayProConnected, pictureMixbayProConnected_size } },
-    { "Varnok Camtrel XR",
-      { pictureCamtrelXrFront, pictureCamtrelXrFront_size },
-      { pictureCamtrelXrConnected, pictureCamtrelXrConnected_size } },
-    { "Varnok Delvo Mini",
-      { pictureDelvoMiniFront, pictureDelvoMiniFront_size },
-      { pictureDelvoMiniConnected, pictureDelvoMiniConnected_size } },
+// Products pictured but not updated by this program; the wired products'
+// pictures are named in the product table.
+const PicturedProduct otherPicturedProducts[] {
+    { "Mixbay Pro", "mixbay-pro-front.svg", "mixbay-pro-connected.svg" },
+    { "Varnok Delvo Mini", "delvo-mini-front.svg", "delvo-mini-connected.svg" },
 };
 } // namespace
 
+Blob productPictureDocument (WiredProduct product, bool connected)
+{
+    const auto& row = wiredProduct (product);
+    return pictureNamed (connected ? row.connectedPicture : row.frontPicture);
+}
+
 Blob productPictureDocument (const juce::String& productName, bool connected)
 {
-    for (const auto& product : picturedProducts)
-        if (productName == product.name)
-            return connected ? product.connected : product.front;
+    const auto name = productName.toStdString();
+    if (const auto product = wiredProductNamed (name))
+        return productPictureDocument (*product, connected);
+    for (const auto& other : otherPicturedProducts)
+        if (name == other.name)
+            return pictureNamed (connected ? other.connected : other.front);
     return { nullptr, 0 };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Vector pictures of the products, carried as SVG documents.
 #include "resources/Resources.h"
+#include "usb/Products.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
@@ -13,3 +14,6 @@ std::unique_ptr<juce::Drawable> productPicture (const juce::String& productName,
 
 /** The SVG document behind productPicture, or an empty blob (null data). */
 varnok::resources::Blob productPictureDocument (const juce::String& productName, bool connected);
+
+/** The SVG document of a wired product's view, as its row of the product table names it. */
+varnok::resources::Blob productPictureDocument (WiredProduct product, bool connected);

@@ -1,7 +1,7 @@
 #pragma once
 #include "usb/CFirmwareUpdater.h"
 
-/** The Brisko: bootloader under product id 9, application under 8. */
+/** The Brisko, as its row of the product table (usb/Products.h) has it. */
 class BriskoUpdater final : public CFirmwareUpdater
 {
 public:

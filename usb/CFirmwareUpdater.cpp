@@ -49,6 +49,12 @@ CFirmwareUpdater::CFirmwareUpdater(std::uint16_t productIdToUse, const std::uint
     firmwareVersion = VersionTriple::none();
 }
 
+CFirmwareUpdater::CFirmwareUpdater(const WiredProductFacts& product)
+    : CFirmwareUpdater(product.bootloaderProductId, product.carriedImage().data,
+                       static_cast<std::uint32_t>(product.carriedImage().size))
+{
+}
+
 CFirmwareUpdater::~CFirmwareUpdater()
 {
     firmwareVersion = VersionTriple::none();

@@ -11,6 +11,7 @@
 // Every operation blocks the calling thread (the device thread) until the
 // device has answered or the time limits below have run out.
 #include "usb/HidDevice.h"
+#include "usb/Products.h"
 #include "usb/VersionTriple.h"
 
 #include <juce_core/juce_core.h>
@@ -27,6 +28,9 @@ public:
     /** image is not owned and must outlive the updater; null makes every
         device operation fail. */
     CFirmwareUpdater(std::uint16_t productId, const std::uint8_t* image, std::uint32_t imageSize);
+    /** The updater of a wired product: its bootloader's product id and its
+        carried image, from its row of the product table. */
+    explicit CFirmwareUpdater(const WiredProductFacts& product);
     virtual ~CFirmwareUpdater();
 
     //==============================================================================

@@ -1,7 +1,7 @@
 #pragma once
 #include "usb/CFirmwareUpdater.h"
 
-/** The Camtrel XR: bootloader under product id 27, application under 26. */
+/** The Camtrel XR, as its row of the product table (usb/Products.h) has it. */
 class CamtrelXRUpdater final : public CFirmwareUpdater
 {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 #include "usb/CFirmwareUpdater.h"
 
-/** The QZ-3: bootloader under product id 11, application under 10. */
+/** The QZ-3, as its row of the product table (usb/Products.h) has it. */
 class QZ3Updater final : public CFirmwareUpdater
 {
 public:

@@ -6,6 +6,7 @@
 
 #include "app/DemoDevices.h"
 #include "sim/VirtualWiredProduct.h"
+#include "ui/catalogue/ProductCatalogue.h"
 #include "usb/DeviceManager.h"
 #include "usb/ScopedDeviceManagerListener.h"
 
@@ -22,8 +23,6 @@ namespace
 {
 using Product = sim::VirtualWiredProduct;
 using Step = Product::Step;
-
-const char* const productNames[] = { "Brisko", "QZ-3", "Varnok Camtrel XR" };
 
 /** A way for the product to behave: set up before it is plugged in; `during`
     runs on the message thread while the update runs. */
@@ -118,7 +117,9 @@ int wiredFailureKinds() { return static_cast<int>(failingWiredBehaviours().size(
 
 RoundResult runWiredRound(platform::SimulatedHidBus& bus, int index, bool failing, int failureKind)
 {
-    const juce::String name = productNames[index % 3];
+    // Each product of the table in turn.
+    const auto wired = static_cast<WiredProduct>(index % wiredProductCount);
+    const auto name = productNameOf(wired);
     static const WiredBehaviour wellBehaved{ "well behaved", true, nullptr, nullptr };
     const WiredBehaviour& behaviour =
         chooseWay(failingWiredBehaviours(), copedWithWiredBehaviours(), wellBehaved, index, failing, failureKind);
@@ -128,7 +129,7 @@ RoundResult runWiredRound(platform::SimulatedHidBus& bus, int index, bool failin
     result.way = behaviour.what;
     result.expectedSuccess = behaviour.succeeds;
 
-    auto product = Product::createForProduct(bus, name.toStdString(), DemoDevices::olderVersionWord(name));
+    auto product = Product::createForProduct(bus, wired, DemoDevices::olderVersionWord(name));
     if (behaviour.before)
         behaviour.before(*product);
     product->plugIn();

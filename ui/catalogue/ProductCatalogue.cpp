@@ -9,10 +9,20 @@ namespace
 // Created once at start and never changed: pages keep and compare these texts.
 const juce::String& choosableName (int index)
 {
-    static const juce::String names[numChoosableProducts] { "QZ-3", "Brisko", "Varnok Camtrel XR" };
-    return names[index];
+    static const auto names = [] {
+        juce::StringArray made;
+        for (const auto product : allWiredProducts())
+            made.add (juce::String::fromUTF8 (wiredProduct (product).name));
+        return made;
+    }();
+    return names.getReference (index);
 }
 } // namespace
+
+juce::String productNameOf (WiredProduct product)
+{
+    return productNameAt (static_cast<int> (product));
+}
 
 juce::String productNameAt (int index)
 {
@@ -36,14 +46,26 @@ juce::StringArray updatableProductNames()
     return names;
 }
 
+juce::String withoutMakersWord (const juce::String& name)
+{
+    static const juce::String makersWord ("Varnok ");
+    return name.startsWith (makersWord) ? name.substring (makersWord.length()) : name;
+}
+
+juce::String namesInWords (const juce::StringArray& names)
+{
+    juce::String text;
+    for (int i = 0; i < names.size(); ++i)
+        text << (i == 0 ? "" : i == names.size() - 1 ? " and " : ", ") << names[i];
+    return text;
+}
+
 juce::String catalogueNameFor (const juce::String& typedName)
 {
     const auto typed = typedName.trim();
-    static const juce::String makersWord ("Varnok ");
 
     for (const auto& name : updatableProductNames())
-        if (typed.equalsIgnoreCase (name)
-            || (name.startsWith (makersWord) && typed.equalsIgnoreCase (name.substring (makersWord.length()))))
+        if (typed.equalsIgnoreCase (name) || (withoutMakersWord (name) != name && typed.equalsIgnoreCase (withoutMakersWord (name))))
             return name;
 
     return {};
