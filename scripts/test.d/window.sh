@@ -15,7 +15,7 @@
 #
 # Last the Windows program (the Windows stage's cross build) under Wine,
 # twice, with the same checks: its title, 660 x 440 content, centred, and
-# the home page drawn.
+# the home page drawn; skipped when the Windows stage is not in the run.
 window_test="build/debug/tests/test_app"
 window_app="build/debug/varnok-firmware-updater"
 for window_file in "$window_test" "$window_app"; do
@@ -235,8 +235,17 @@ done
 # program's client area, framed by the window manager. Its prefix and server
 # are the Windows stage's (a server of its own, ended with the run, so that
 # Wine's desktop process talks to this run's X server and no other).
+# Without the Windows stage in this run (test.sh window alone) there is no
+# fresh Windows program to start: that part is skipped, and says so.
 window_wine_exe="build/windows-tests/VarnokFirmwareUpdater.exe"
-if [ -f "$window_wine_exe" ]; then
+case " ${VARNOK_TEST_STAGES:-windows} " in
+    *" windows "*) window_with_wine=1 ;;
+    *) window_with_wine=0 ;;
+esac
+if [ "$window_with_wine" -eq 0 ]; then
+    echo "the Windows program under Wine: skipped, the Windows stage is not in this run" \
+         "(bash scripts/test.sh windows window runs both)"
+elif [ -f "$window_wine_exe" ]; then
     echo "the Windows program under Wine:"
     # shellcheck source=scripts/wine-env.sh
     source scripts/wine-env.sh
