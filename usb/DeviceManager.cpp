@@ -26,6 +26,7 @@ bool DeviceManager::startWatching(const juce::String& name)
 
     newUpdater->skippedPaths = skippedInterfaces;
     updater = std::move(newUpdater);
+    updaterProductName = name;
     endUpdateHold();
     anotherProgramUpdating = false;
     state = watching;
@@ -36,8 +37,8 @@ bool DeviceManager::startWatching(const juce::String& name)
 
 void DeviceManager::startUpdate()
 {
-    // Stopping the watch forgets the name.
-    const auto name = productName;
+    // Stopping the watch forgets its name; the updater's stays.
+    const auto name = updaterProductName;
     state = updating;
     updateComplete = false;
     stopDeviceThread();

@@ -62,8 +62,12 @@ public:
 
     //==============================================================================
     int state = idle;
+    /** The watched product's catalogue name; cleared when its thread stops. */
     juce::String productName;
     std::unique_ptr<CFirmwareUpdater> updater;
+    /** The catalogue name of the product the updater was made for: what the
+        system is told an update is for, also once the watch has stopped. */
+    juce::String updaterProductName;
     std::unique_ptr<HidDeviceThread> thread;
     /** -1 before an update has begun, 0..100 during it, 100 once it has ended. */
     std::atomic<int> progress{ -1 };

@@ -174,4 +174,23 @@ TEST_F(WiredUpdateConditions, AnUpdateGoesOnWithoutSleepHeldOffAndSaysSoOnce)
                1);
     EXPECT_EQ(inhibitor.requests().size(), 2u) << "each update asks again";
 }
+
+TEST_F(WiredUpdateConditions, TheSystemIsToldTheProductAlsoWhenTheWatchStoppedBeforeTheUpdate)
+{
+    // As the version page and the command line start an update: the watch
+    // is stopped first, which forgets the watched product's name.
+    auto product = rig.makeProduct("Varnok Camtrel XR", 0x0100);
+    product->plugIn();
+    DeviceManager manager;
+    ASSERT_TRUE(manager.startWatching("Varnok Camtrel XR"));
+    ASSERT_TRUE(pumpUntil([&] { return manager.devicePresent.load(); }));
+    manager.stopDeviceThread();
+    ASSERT_TRUE(manager.productName.isEmpty());
+
+    manager.startUpdate();
+    ASSERT_EQ(inhibitor.held().size(), 1u);
+    EXPECT_EQ(inhibitor.held()[0].why, "Updating the firmware of the Varnok Camtrel XR");
+    ASSERT_TRUE(pumpUntil([&] { return manager.updateComplete.load(); }));
+    EXPECT_TRUE(manager.updateSucceeded);
+}
 } // namespace
