@@ -5,9 +5,12 @@
 // module whose Skylet unit runs 1.15. They take as long as real devices to
 // write, so that the progress can be watched. VARNOK_DEMO_FAIL makes them
 // fail as in the window's demo: the first update of each device.
-#include "platform/ProductLock.h"
+//
+// An update of a virtual product starts and ends as a real one does: it
+// holds off the system's sleep, waits for a computer on a low battery and
+// keeps to the products' lock of this machine, so that each of them can be
+// seen and tried without a product.
 #include "platform/simulated/SimulatedHid.h"
-#include "platform/simulated/SimulatedUpdateConditions.h"
 #include "sim/DemoFailure.h"
 #include "sim/PacedHidBackend.h"
 #include "sim/VirtualSkylet.h"
@@ -38,10 +41,6 @@ private:
     void beforeEachEnumeration();
 
     const DemoFailure failure;
-    /** Virtual devices are this program's own: it neither holds nor waits
-        for the lock that keeps programs apart on the real products. */
-    platform::SimulatedProductLock productLock;
-    platform::ScopedProductLockBackend productLockSelection { productLock };
     platform::SimulatedHidBus bus;
     std::vector<std::shared_ptr<sim::VirtualWiredProduct>> products;
     sim::PacedHidBackend pacedBus;

@@ -4,7 +4,11 @@
 #include "cli/CommandLineDemo.h"
 #include "cli/ExitCode.h"
 #include "cli/Sha256.h"
+#include "cli/MessagePump.h"
 #include "cli/SignalPoints.h"
+#include "platform/Clock.h"
+#include "platform/PowerSource.h"
+#include "platform/ProductLock.h"
 #include "resources/FwuImages.h"
 #include "rtx/fwu/FwuNames.h"
 #include "rtx/fwu/GfFwu.h"
@@ -13,6 +17,7 @@
 #include "rtx/hid/GfWinHidDriver.h"
 #include "rtx/hid/HidNot.h"
 #include "ui/catalogue/ProductCatalogue.h"
+#include "ui/versions/UpdateConditions.h"
 #include "ui/versions/WiredVersions.h"
 #include "usb/FirmwareUpdaterFactory.h"
 
@@ -362,6 +367,31 @@ std::vector<CommandLineUpdater::Found> CommandLineUpdater::lookUntil (
     }
 }
 
+bool CommandLineUpdater::otherProgramsLetGo (std::uint32_t waitMs)
+{
+    auto& lock = platform::productLockBackend();
+    if (! lock.heldElsewhere())
+        return true;
+    if (waitMs == 0)
+        return false;
+
+    if (style != ProgressDisplay::Style::json && style != ProgressDisplay::Style::quiet)
+        console.err (updateconditions::anotherProgramLine() + " Waiting up to " + juce::String (waitMs / 1000)
+                     + " s for it to finish.\n");
+
+    // The system tells nobody when the lock is let go: it is looked at
+    // each slice of the message loop.
+    auto& interruptions = sessions->interruptions;
+    const auto start = platform::tickCountMs();
+    bool free = false;
+    MessagePump::runUntil ([&]
+    {
+        free = ! lock.heldElsewhere();
+        return free || interruptions.pending() || platform::tickCountMs() - start >= waitMs;
+    }, MessagePump::noLimit);
+    return free;
+}
+
 bool CommandLineUpdater::toldAboutAccess (const juce::StringArray& names)
 {
     const auto denied = deniedInterface ([&names] (const platform::HidInterfaceInfo& info)
@@ -389,6 +419,12 @@ bool CommandLineUpdater::toldAboutAccess (const juce::StringArray& names)
 int CommandLineUpdater::list (bool json)
 {
     const auto names = updatableProductNames();
+    // Its requests would reach a product that the other program is writing.
+    if (platform::productLockBackend().heldElsewhere())
+    {
+        fail (updateconditions::anotherProgramLine());
+        return ExitCode::failed;
+    }
     const auto found = lookFor (names, 0, true);
 
     if (sessions->interruptions.arrived())
@@ -446,7 +482,7 @@ int CommandLineUpdater::update (const Invocation& invocation, Tally& tally)
     const auto& typed = invocation.product;
     const auto catalogueName = typed.isNotEmpty() ? catalogueNameFor (typed) : juce::String();
     const auto wantedId = typed.isNotEmpty() && catalogueName.isEmpty() ? typed : juce::String();
-    const auto waitMs = (std::uint32_t) invocation.waitSeconds * 1000u;
+    auto waitMs = (std::uint32_t) invocation.waitSeconds * 1000u;
     auto& interruptions = sessions->interruptions;
 
     const auto ending = [this, &tally] (const juce::String& why, int code)
@@ -461,6 +497,16 @@ int CommandLineUpdater::update (const Invocation& invocation, Tally& tally)
         return f.report.id == wantedId || (f.report.serial.isNotEmpty() && f.report.serial == wantedId)
                || (f.report.path.isNotEmpty() && f.report.path == wantedId);
     };
+
+    // No product is looked at while another program of ours updates one:
+    // the look itself would send requests to a product being written.
+    const auto lockWaitStart = platform::tickCountMs();
+    if (! otherProgramsLetGo (waitMs))
+        return ending (interruptions.arrived() ? juce::String ("cancelled; nothing was written.")
+                                               : updateconditions::anotherProgramLine(),
+                       ExitCode::failed);
+    const auto waitedMs = platform::tickCountMs() - lockWaitStart;
+    waitMs = waitedMs < waitMs ? waitMs - waitedMs : 0;
 
     if (catalogueName.isNotEmpty())
     {
@@ -558,6 +604,15 @@ int CommandLineUpdater::update (const Invocation& invocation, Tally& tally)
 
     if (chosen.empty())
         return ExitCode::nothingToDo;
+
+    // These products draw their power from the computer: a laptop that runs
+    // flat half-way leaves one half-written.
+    if (! invocation.ignorePower)
+    {
+        const auto power = updateconditions::powerLine (platform::powerBackend().read());
+        if (power.isNotEmpty())
+            return ending (power, ExitCode::failed);
+    }
 
     if (! invocation.yes)
     {

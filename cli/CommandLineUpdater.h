@@ -58,6 +58,10 @@ private:
     /** Looks again until what was found is accepted, or waitMs have passed. */
     std::vector<Found> lookUntil (const juce::StringArray& names, std::uint32_t waitMs,
                                   const std::function<bool (const std::vector<Found>&)>& accept);
+    /** Whether no other program of ours holds the products' lock, once it
+        has let go or at the latest after waitMs (by the program's clock);
+        an interruption ends the wait. */
+    bool otherProgramsLetGo (std::uint32_t waitMs);
     /** Says why an absent product could not be found when its interface is
         there but closed to this user; true if it did. */
     bool toldAboutAccess (const juce::StringArray& names);

@@ -112,6 +112,7 @@ Invocation Invocation::parse (const juce::StringArray& arguments)
         else if (a == "--verbose")             invocation.verbose = true;
         else if (a == "--json")                invocation.json = true;
         else if (a == "--force")               invocation.force = true;
+        else if (a == "--ignore-power")        invocation.ignorePower = true;
         else if (a == "--yes" || a == "-y")    invocation.yes = true;
         else if (a == "--quiet" || a == "-q")  invocation.quiet = true;
         else if (a == "--wait" || a.startsWith ("--wait="))
@@ -163,6 +164,8 @@ Invocation Invocation::parse (const juce::StringArray& arguments)
 
     if (invocation.command != Command::update && (invocation.force || invocation.yes || waitGiven || invocation.quiet))
         fail ("--force, --yes, --wait and --quiet belong to the update command");
+    if (invocation.command != Command::update && invocation.ignorePower)
+        fail ("--ignore-power belongs to the update command");
     if (invocation.json && invocation.quiet)
         fail ("--quiet is for the text a person reads; --json writes none");
 
@@ -174,7 +177,7 @@ juce::String Invocation::helpText()
     return juce::String()
         + "Usage: varnok-update [--demo] [--verbose] list [--json]\n"
         + "       varnok-update [--demo] [--verbose] update [PRODUCT | ID] [--force] [--yes]\n"
-        + "                     [--wait SECONDS] [--json | --quiet]\n"
+        + "                     [--wait SECONDS] [--ignore-power] [--json | --quiet]\n"
         + "       varnok-update info [--json]\n"
         + "       varnok-update --help | --version\n"
         + "\n"
@@ -203,7 +206,10 @@ juce::String Invocation::helpText()
         + "  --quiet, -q     update: only errors and the final line\n"
         + "  --force         update: install whatever the versions say\n"
         + "  --yes, -y       update: do not ask before updating\n"
-        + "  --wait SECONDS  update: wait this long for the product to appear\n"
+        + "  --wait SECONDS  update: wait this long for the product to appear, and for\n"
+        + "                  another program that updates a Varnok product to finish\n"
+        + "  --ignore-power  update: start even when the computer runs on a battery\n"
+        + "                  charged below 10 %\n"
         + "  --demo          work with virtual devices instead of attached ones\n"
         + "  --verbose       write the radio side's trace lines to standard error\n"
         + "  --help, -h      this text\n"
@@ -215,6 +221,10 @@ juce::String Invocation::helpText()
         + "Before that, Ctrl-C (or SIGTERM, or SIGHUP) cancels and the product keeps\n"
         + "its firmware. An output that cannot be written to stops the run the same\n"
         + "way.\n"
+        + "\n"
+        + "While it updates, sleep, shutdown and the idle action are held off, and no\n"
+        + "other program of ours on this computer talks to a Varnok product. On a\n"
+        + "battery charged below 10 % no update starts, unless --ignore-power is given.\n"
         + "\n"
         + "Environment:\n"
         + "  VARNOK_DEMO_FAIL  with --demo, the first update of each virtual device\n"

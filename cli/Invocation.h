@@ -26,8 +26,11 @@ struct Invocation
     bool quiet = false;
     bool force = false;
     bool yes = false;
-    /** update: how long to wait for the product to appear. */
+    /** update: how long to wait for the product to appear, and for another
+        program of ours to finish its update. */
     int waitSeconds = 0;
+    /** update: start even on a battery too low for an update. */
+    bool ignorePower = false;
     bool demo = false;
     /** The radio side's trace lines go to standard error. */
     bool verbose = false;

@@ -6,8 +6,6 @@
 
 #include "cli/AttachedInterfaces.h"
 #include "cli/ExitCode.h"
-#include "platform/ProductLock.h"
-#include "platform/simulated/SimulatedUpdateConditions.h"
 
 using namespace clitest;
 
@@ -393,34 +391,5 @@ TEST (CommandLineDemoFailures, EachCaseFailsTheFirstUpdateOfItsDevice)
         EXPECT_TRUE (console.errors.contains (juce::String ("Demo: VARNOK_DEMO_FAIL=") + c.name)) << console.errors;
         EXPECT_TRUE (console.errors.contains (juce::String (product) + ": firmware update failed")) << console.errors;
     }
-}
-} // namespace
-
-namespace
-{
-TEST (CommandLineDemoLock, VirtualProductsAreFoundAndUpdatedWhileAnotherProgramHoldsTheProductsLock)
-{
-    // Another program updates a real product on this computer: the demo's
-    // virtual ones are this program's own and owe it nothing.
-    platform::SimulatedProductLock machineLock;
-    machineLock.holdElsewhere (true);
-    const platform::ScopedProductLockBackend selection (machineLock);
-
-    wirelesstest::TempDirScope temporaryFolder;
-    FakeConsole console;
-    DeviceManager wired;
-    RTXDeviceManager wireless;
-    CommandLineUpdater::Options options;
-    options.wiredTiming = quickWiredTiming();
-    options.wirelessTiming.unitQuietMs = 300;
-    options.wiredManager = &wired;
-    options.wirelessManager = &wireless;
-    options.demoFailure = DemoFailure::none;
-    options.demoAtRealPace = false;
-
-    EXPECT_EQ (CommandLineUpdater (console, options).run (args ("--demo update Brisko --yes")), ExitCode::done)
-        << console.errors;
-    EXPECT_TRUE (console.output.contains ("the Brisko runs firmware 1.1.0")) << console.output;
-    EXPECT_EQ (machineLock.takenCount(), 0) << "the machine's lock was left alone";
 }
 } // namespace
