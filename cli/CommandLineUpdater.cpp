@@ -3,7 +3,6 @@
 #include "cli/AccessCheck.h"
 #include "cli/CommandLineDemo.h"
 #include "cli/ExitCode.h"
-#include "cli/Sha256.h"
 #include "cli/MessagePump.h"
 #include "cli/SignalPoints.h"
 #include "platform/Clock.h"
@@ -21,12 +20,22 @@
 #include "ui/versions/WiredVersions.h"
 #include "usb/FirmwareUpdaterFactory.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <algorithm>
 #include <cstdio>
 
 namespace
 {
 void dropTraceLine (const char*, std::size_t) {}
+
+/** The SHA-256 digest of the bytes as 64 lower-case hexadecimal digits, as
+    `sha256sum` prints it: a person can compare a carried image with the
+    maker's published digest or with an image file. */
+juce::String sha256Hex (const void* data, std::size_t size)
+{
+    return juce::SHA256 (data, size).toHexString();
+}
 
 void traceToStandardError (const char* text, std::size_t length)
 {

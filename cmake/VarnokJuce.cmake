@@ -1,8 +1,8 @@
 # JUCE from the distribution. Its juce::juce_* targets are INTERFACE libraries
 # that compile the module sources into every target linking them, so they are
 # compiled here once, into two static libraries that everything else links:
-#   juce_core_modules  core and events: threads, files, timers, the message
-#                      loop; all that runs without a display
+#   juce_core_modules  core, events and cryptography: threads, files, timers,
+#                      the message loop, hashes; all that runs without a display
 #   juce_gui_modules   data structures, graphics and the GUI, on top of it
 find_package(JUCE CONFIG REQUIRED)
 if(NOT JUCE_VERSION VERSION_EQUAL "7.0.5")
@@ -48,7 +48,7 @@ set(VARNOK_JUCE_DEFINITIONS
 add_library(juce_core_modules STATIC)
 target_link_libraries(juce_core_modules
     PRIVATE
-        juce::juce_core juce::juce_events
+        juce::juce_core juce::juce_events juce::juce_cryptography
     PUBLIC
         juce::juce_recommended_config_flags
         juce_core_system_libs
