@@ -4,6 +4,7 @@
 #include "app/MainContentComponent.h"
 #include "app/QuitRule.h"
 #include "app/WirelessDemo.h"
+#include "ui/PageManager.h"
 
 TarnUpdaterApplication::TarnUpdaterApplication() = default;
 TarnUpdaterApplication::~TarnUpdaterApplication() = default;
@@ -118,6 +119,16 @@ void TarnUpdaterApplication::MainWindow::timerCallback()
 }
 
 TarnUpdaterApplication::MainWindow::~MainWindow() = default;
+
+void TarnUpdaterApplication::MainWindow::focusGained (FocusChangeType)
+{
+    // The window system gives the focus to the window as a whole when it is
+    // first activated, and again when the control that had it has gone: the
+    // keys belong to the page's main action from the first moment on.
+    if (auto* pageManager = PageManager::getInstanceWithoutCreating())
+        if (auto* page = pageManager->getCurrentPage())
+            page->focusMainAction();
+}
 
 void TarnUpdaterApplication::MainWindow::closeButtonPressed()
 {

@@ -30,6 +30,8 @@ public:
         ~MainWindow() override;
 
         void closeButtonPressed() override;
+        /** The window hands the keyboard focus it is given to the page shown. */
+        void focusGained (FocusChangeType cause) override;
 
     private:
         // Where the window's content belongs when it opens. Under an X11

@@ -26,6 +26,7 @@ ProgressWidget::ProgressWidget()
 {
     // The ring leaves the corners bare: the page shows through.
     setOpaque (false);
+    setTitle ("Update progress");
 }
 
 ProgressWidget::~ProgressWidget()
@@ -49,8 +50,36 @@ void ProgressWidget::showProgress (int percentage)
         stopTimer();
     }
 
+    const bool changed = value != percentage;
     value = percentage;
     repaint();
+
+    if (changed)
+        if (auto* handler = getAccessibilityHandler())
+            handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ProgressWidget::createAccessibilityHandler()
+{
+    /** The percentage shown, for reading only. */
+    class Value final : public juce::AccessibilityRangedNumericValueInterface
+    {
+    public:
+        explicit Value (const ProgressWidget& w) : widget (w) {}
+
+        bool isReadOnly() const override { return true; }
+        double getCurrentValue() const override { return widget.getMode() == showingValue ? widget.getValue() : 0; }
+        void setValue (double) override {}
+        AccessibleValueRange getRange() const override { return { { 0.0, 100.0 }, 1.0 }; }
+
+    private:
+        const ProgressWidget& widget;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::progressBar,
+                                                         juce::AccessibilityActions(),
+                                                         juce::AccessibilityHandler::Interfaces {
+                                                             std::make_unique<Value> (*this) });
 }
 
 ProgressWidget::SpinnerArc ProgressWidget::spinnerArcAt (float phaseNow)

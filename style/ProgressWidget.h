@@ -1,7 +1,8 @@
 #pragma once
 // The round progress indicator of the updating pages: a grey ring on which a
 // gold arc chases round while nothing is known yet, or grows clockwise from
-// twelve o'clock with the percentage of the update.
+// twelve o'clock with the percentage of the update. Screen readers know it as
+// a progress bar from 0 to 100 (0 while it spins) and hear of each change.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class ProgressWidget final : public juce::Component,
@@ -51,6 +52,7 @@ public:
 
     //==============================================================================
     void paint (juce::Graphics&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     void timerCallback() override;

@@ -13,6 +13,8 @@ const juce::Colour background { 0xFFEFEFEF };
 const juce::Colour cardOutline { 0xFFD9D9D9 };
 const juce::Colour nameStrip { 0xFF8C8C8C };
 constexpr int nameStripHeight = 26;
+/** Room between a card's outline and its focus ring (the cards stand 12 px apart). */
+constexpr float cardRingGap = 4.0f;
 
 /** Height of the wireless button as a part of the page's height, and of its text in the button. */
 constexpr float wirelessButtonHeight = 0.07f;
@@ -33,6 +35,67 @@ void ChooseProductPage::TextLinkButton::paintButton (juce::Graphics& g, bool, bo
     g.setColour (down ? PageColours::pressedGold : PageColours::gold);
     g.setFont (pageFont (TextStyle::medium, wirelessTextFactor, area));
     g.drawFittedText (getButtonText(), getLocalBounds(), juce::Justification::centred, 1, 0.0f);
+
+    if (focusring::isShownFor (*this))
+        focusring::draw (g, area);
+}
+
+bool ChooseProductPage::TextLinkButton::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::returnKey) && ! key.isKeyCode (juce::KeyPress::spaceKey))
+        return false;
+
+    focusring::keyboardUsed();
+    triggerClick();
+    return true;
+}
+
+//==============================================================================
+ChooseProductPage::Card::Card (ChooseProductPage& p, int i, const juce::String& productName)
+    : page (p), index (i)
+{
+    setTitle (productName);
+    setWantsKeyboardFocus (true);
+    setInterceptsMouseClicks (false, false);
+}
+
+bool ChooseProductPage::Card::keyPressed (const juce::KeyPress& key)
+{
+    const auto step = key.isKeyCode (juce::KeyPress::rightKey) ? 1 : key.isKeyCode (juce::KeyPress::leftKey) ? -1 : 0;
+
+    if (step != 0)
+    {
+        focusring::keyboardUsed();
+
+        if (auto* next = page.getCard (index + step))
+            next->grabKeyboardFocus();
+
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::spaceKey))
+    {
+        focusring::keyboardUsed();
+        // Alt with the key, as Alt with a click, offers the install anyway.
+        page.choose (index, key.getModifiers().isAltDown());
+        return true;
+    }
+
+    return false;
+}
+
+void ChooseProductPage::Card::paint (juce::Graphics& g)
+{
+    if (focusring::isShownFor (*this))
+        focusring::draw (g, getLocalBounds().toFloat());
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ChooseProductPage::Card::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::button,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
+                                                [this] { page.choose (index, false); }));
 }
 
 ChooseProductPage::ChooseProductPage() : Page (PageIds::chooseProduct)
@@ -45,6 +108,8 @@ ChooseProductPage::ChooseProductPage() : Page (PageIds::chooseProduct)
 
         if (picture != nullptr)
             addAndMakeVisible (picture);
+
+        addAndMakeVisible (cards.add (new Card (*this, i, productNameAt (i))));
     }
 
     addAndMakeVisible (wirelessButton);
@@ -95,6 +160,11 @@ void ChooseProductPage::resized()
             picture->setTransformToFit (box, juce::RectanglePlacement::centred);
     }
 
+    // A card's stand-in reaches a little beyond the card, so that its ring
+    // lies outside the card's outline.
+    for (int i = 0; i < cards.size(); ++i)
+        cards[i]->setBounds (getCardBounds (i).expanded (cardRingGap).toNearestInt());
+
     // The wireless button sits centred in the free band below the cards.
     float cardsBottom = 0.0f;
 
@@ -124,10 +194,14 @@ void ChooseProductPage::paint (juce::Graphics& g)
         g.fillRect (cell.withTop (cell.getBottom() - (float) nameStripHeight));
     }
 
-    const auto headingArea = relativeArea (0.0f, 0.055f, 1.0f, 0.06f);
+    const auto texts = getTexts();
+    textsDrawn (texts);
+    const auto& question = texts.lines.getReference (0);
+    const auto headingArea = relativeArea (question.area.getX(), question.area.getY(), question.area.getWidth(),
+                                           question.area.getHeight());
     g.setColour (PageColours::gold);
-    drawText (g, "Choose your product...", headingArea, TextStyle::medium, 1.35f,
-              juce::Justification::centred, 1);
+    drawText (g, question.text, headingArea, question.style, question.factor, question.justification,
+              question.maximumLines);
 
     g.setColour (PageColours::white);
     g.setFont (pageFont (TextStyle::book, 0.78f, headingArea));
@@ -135,6 +209,14 @@ void ChooseProductPage::paint (juce::Graphics& g)
     for (int i = 0; i < numCards && i < flexBox.items.size(); ++i)
         g.drawFittedText (productNameAt (i), getCardBounds (i).toNearestInt().translated (0, -2),
                           juce::Justification::centredBottom, 1, 0.0f);
+}
+
+PageTexts ChooseProductPage::getTexts() const
+{
+    PageTexts texts;
+    texts.lines.add ({ "Choose your product...", { 0.0f, 0.055f, 1.0f, 0.06f }, TextStyle::medium, 1.35f,
+                       juce::Justification::centred, 1 });
+    return texts;
 }
 
 int ChooseProductPage::cardIndexAt (juce::Point<int> position) const
@@ -160,11 +242,24 @@ void ChooseProductPage::mouseUp (const juce::MouseEvent& event)
     if (index < 0)
         return;
 
+    choose (index, event.mods.isAltDown());
+}
+
+void ChooseProductPage::choose (int index, bool installAnyway)
+{
+    if (! juce::isPositiveAndBelow (index, numCards))
+        return;
+
     auto* pageManager = PageManager::getInstance();
     pageManager->setProductName (productNameAt (index));
-    pageManager->forceInstall = event.mods.isAltDown();
+    pageManager->forceInstall = installAnyway;
     pageManager->reinstallRequired = false;
     pageManager->showPage (PageIds::startProduct);
+}
+
+juce::Component* ChooseProductPage::getMainAction()
+{
+    return cards.isEmpty() ? static_cast<juce::Component*> (&wirelessButton) : cards.getFirst();
 }
 
 void ChooseProductPage::chooseWireless()

@@ -104,5 +104,11 @@ void ConnectProductPage::deviceConnectionChanged (const juce::String&, bool conn
         imageVersion = wiredversions::carried (*manager);
     }
 
+    const bool arrived = connected && ! arrowButton.isEnabled();
     arrowButton.setEnabled (connected);
+
+    // The product has arrived: the keys now lead on. (A disabled arrow gives
+    // its focus back to the page, which hands it to the home button.)
+    if (arrived)
+        focusMainAction();
 }

@@ -18,7 +18,7 @@ public:
     ~ConnectProductPage() override;
 
     /** What the page says, as paint draws it. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     /** The page the arrow leads to with the versions and flags as they are now. */
     int pageAfterArrow() const;

@@ -76,5 +76,11 @@ void ConnectRTXProductPage::rtxConnectionChanged (bool connected)
         spinner.animateRotation (&arrowButton, 0.0f, juce::MathConstants<float>::twoPi, 0.4);
 
     notifiedOnce = true;
+    const bool arrived = connected && ! arrowButton.isEnabled();
     arrowButton.setEnabled (connected);
+
+    // The product has arrived: the keys now lead on. (A disabled arrow gives
+    // its focus back to the page, which hands it to the home button.)
+    if (arrived)
+        focusMainAction();
 }

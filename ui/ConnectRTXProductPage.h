@@ -17,7 +17,7 @@ public:
     ~ConnectRTXProductPage() override;
 
     /** What the page says, as paint draws it. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

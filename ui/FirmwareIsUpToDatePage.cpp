@@ -12,6 +12,7 @@ FirmwareIsUpToDatePage::FirmwareIsUpToDatePage()
 {
     addAndMakeVisible (homeButton);
     homeButton.addListener (this);
+    announcesResult = true;
 
     if (picture != nullptr)
         addAndMakeVisible (*picture);

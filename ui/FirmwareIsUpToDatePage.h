@@ -11,7 +11,7 @@ public:
     ~FirmwareIsUpToDatePage() override;
 
     /** What the page says, as paint draws it. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     juce::Drawable* getPicture() const noexcept { return picture.get(); }
 

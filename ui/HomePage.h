@@ -2,12 +2,16 @@
 // The first page: the maker's logo, the words FIRMWARE EASY UPDATE, and an
 // arrow on to the product choice.
 #include "ui/Page.h"
+#include "ui/PageText.h"
 
 class HomePage final : public Page
 {
 public:
     HomePage();
     ~HomePage() override;
+
+    /** The three words beside the logo, as lines without a heading. */
+    PageTexts getTexts() const override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

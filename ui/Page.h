@@ -1,9 +1,13 @@
 #pragma once
 // The base of every wizard page: the two navigation buttons, their places,
 // and the drawing conventions that all pages share.
+#include "ui/FocusRing.h"
+#include "ui/PageButton.h"
 #include "usb/DeviceManagerListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+struct PageTexts;
 
 /** The colours that every page draws with. */
 namespace PageColours
@@ -26,14 +30,55 @@ public:
     int getPageId() const noexcept { return pageId; }
 
     /** The navigation buttons; a page shows the ones it adds as children. */
-    juce::DrawableButton& getHomeButton() noexcept { return homeButton; }
-    juce::DrawableButton& getArrowButton() noexcept { return arrowButton; }
+    PageButton& getHomeButton() noexcept { return homeButton; }
+    PageButton& getArrowButton() noexcept { return arrowButton; }
+
+    //==============================================================================
+    /** The control that takes keyboard focus when the page is shown: the
+        arrow where it is shown and enabled, else the home button where it is
+        shown; null for a page without controls, which then keeps the focus
+        itself. */
+    virtual juce::Component* getMainAction();
+
+    /** Gives keyboard focus to the main action (or to the page), as long as
+        the window has focus: a page that changes while the user works in
+        another window does not take the focus from it. */
+    void focusMainAction();
+
+    /** Whether the page shows its home button, enabled: Escape presses it. */
+    bool offersHome() const;
+
+    //==============================================================================
+    /** What the page says: its heading and its lines, as paint draws them
+        and screen readers read them. */
+    virtual PageTexts getTexts() const;
+
+    /** Gives screen readers the page's texts as they are now: one static
+        text for the heading and for each line, where it is drawn, so that
+        they are read in the order the page shows them. Done when the page
+        is laid out, and after a paint that drew other texts. */
+    void updateTextsForReaders();
+
+    /** The static texts that screen readers find on the page, top to bottom. */
+    juce::Array<juce::Component*> getTextsForReaders() const;
+
+    /** What is announced when the page is shown: its heading (or its lines,
+        where it has none); on a result page, the heading and the result. */
+    juce::String getAnnouncement() const;
+
+    /** Tells the page which texts paint has just drawn; when they differ
+        from what screen readers were given, they are given the new ones
+        soon after (not during the paint). */
+    void textsDrawn (const PageTexts& texts) const;
 
     /** The fractions (x, y, w, h) of the page's current size, as a rectangle. */
     juce::Rectangle<float> relativeArea (float x, float y, float w, float h) const;
 
     //==============================================================================
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     void buttonClicked (juce::Button*) override {}
     /** Pages that follow the wired device hear of its comings and goings here. */
     void deviceConnectionChanged (const juce::String&, bool) override {}
@@ -58,11 +103,20 @@ protected:
         horizontally centred, its top at about 0.22 of the height. */
     void placeProductPicture (juce::Drawable& picture) const;
 
-    juce::DrawableButton homeButton { {}, juce::DrawableButton::ImageFitted };
-    juce::DrawableButton arrowButton { {}, juce::DrawableButton::ImageFitted };
+    PageButton homeButton;
+    PageButton arrowButton;
+
+    /** A result page announces its result with its heading. */
+    bool announcesResult = false;
 
 private:
+    class TextForReaders;
+    class TextsUpdate;
+
     const int pageId;
+    focusring::MouseWatcher mouseWatcher;
+    juce::OwnedArray<TextForReaders> textsForReaders;
+    std::unique_ptr<TextsUpdate> textsUpdate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Page)
 };

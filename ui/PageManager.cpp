@@ -5,6 +5,8 @@
 JUCE_IMPLEMENT_SINGLETON (PageManager)
 
 PageManager::PageManager()
+    : announce ([] (const juce::String& text)
+                { juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::high); })
 {
     animator.addChangeListener (this);
 }
@@ -72,6 +74,14 @@ void PageManager::switchToPage (std::unique_ptr<Page> newPage)
     }
 
     currentPage = page;
+
+    // The new page's main action takes the focus from the control that asked
+    // for the change, which leaves with its page.
+    page->focusMainAction();
+
+    // The focus move names the control; the reader also hears where it is.
+    if (announce)
+        announce (page->getAnnouncement());
 }
 
 void PageManager::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -40,6 +40,10 @@ public:
     /** The pages that are sliding out or wait for the slides to end. */
     const juce::Array<Page*>& getPreviousPages() const noexcept { return previousPages; }
 
+    /** Says a text to screen readers; by default JUCE's announcement to
+        whatever reader runs. Each page shown announces itself through it. */
+    std::function<void (const juce::String&)> announce;
+
     /** Whether a slide is running. */
     bool isSliding() const noexcept { return animator.isAnimating(); }
 

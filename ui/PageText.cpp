@@ -2,6 +2,8 @@
 
 void drawPageLines (juce::Graphics& g, const Page& page, const PageTexts& texts)
 {
+    page.textsDrawn (texts);
+
     g.setColour (PageColours::gold);
 
     for (const auto& line : texts.lines)

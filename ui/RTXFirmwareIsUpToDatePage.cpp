@@ -12,6 +12,7 @@ RTXFirmwareIsUpToDatePage::RTXFirmwareIsUpToDatePage()
 {
     addAndMakeVisible (homeButton);
     homeButton.addListener (this);
+    announcesResult = true;
 
     if (picture != nullptr)
         addAndMakeVisible (*picture);

@@ -10,7 +10,7 @@ public:
     ~RTXFirmwareIsUpToDatePage() override;
 
     /** What the page says, as paint draws it. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

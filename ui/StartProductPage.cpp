@@ -11,6 +11,7 @@ StartProductPage::StartProductPage()
     addAndMakeVisible (arrowButton);
     arrowButton.addListener (this);
     arrowButton.setEnabled (true);
+    arrowButton.setTitle ("Start the update");
 
     addAndMakeVisible (homeButton);
     homeButton.addListener (this);

@@ -11,7 +11,7 @@ public:
     ~StartProductPage() override;
 
     /** What the page says, as paint draws it. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

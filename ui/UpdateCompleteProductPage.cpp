@@ -12,6 +12,7 @@ UpdateCompleteProductPage::UpdateCompleteProductPage()
 {
     addAndMakeVisible (homeButton);
     homeButton.addListener (this);
+    announcesResult = true;
 
     if (picture != nullptr)
         addAndMakeVisible (*picture);

@@ -13,7 +13,7 @@ public:
     ~UpdateCompleteProductPage() override;
 
     /** What the page says, as paint draws it. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     juce::Drawable* getPicture() const noexcept { return picture.get(); }
 

@@ -12,6 +12,7 @@ UpdateCompleteRTXProductPage::UpdateCompleteRTXProductPage()
 {
     addAndMakeVisible (homeButton);
     homeButton.addListener (this);
+    announcesResult = true;
 
     if (picture != nullptr)
         addAndMakeVisible (*picture);

@@ -13,7 +13,7 @@ public:
     ~UpdateCompleteRTXProductPage() override;
 
     /** What the page says, as paint draws it. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -32,7 +32,7 @@ public:
     static Timing timing;
 
     /** What the page says, as paint draws it. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     const ProgressWidget& getProgressWidget() const noexcept { return progressWidget; }
     juce::Drawable* getPicture() const noexcept { return picture.get(); }

@@ -18,7 +18,7 @@ public:
     ~UpdatingRTXProductPage() override;
 
     /** What the page says, as paint draws it. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

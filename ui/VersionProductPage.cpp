@@ -37,6 +37,10 @@ VersionProductPage::VersionProductPage() : Page (PageIds::versionProduct)
     // The versions are fixed from here on, and with them the offer: a page
     // without one never enables its arrow.
     arrowButton.setEnabled (offersInstall());
+    // A product that is not behind the carried version gets it again.
+    const bool reinstall = PageManager::getInstance()->reinstallRequired
+                           || ! (wiredversions::orderOf (firmwareVersion) < wiredversions::orderOf (imageVersion));
+    arrowButton.setTitle (reinstall ? "Reinstall" : "Update");
 
     // Watching again replaces the updater, which is why the versions were
     // copied first; the watch is only here to notice a disconnection.

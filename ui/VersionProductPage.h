@@ -18,7 +18,7 @@ public:
 
     /** What the page says, as paint draws it; the title line is absent when
         the page has no title. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     /** Whether the page offers the install (its arrow stays enabled). */
     bool offersInstall() const;

@@ -14,6 +14,7 @@ VersionRTXProductPage::VersionRTXProductPage() : Page (PageIds::versionRTXProduc
     arrowButton.addListener (this);
     homeButton.addListener (this);
     arrowButton.setEnabled (true);
+    arrowButton.setTitle ("Update");
 }
 
 VersionRTXProductPage::~VersionRTXProductPage()

@@ -14,7 +14,7 @@ public:
     ~VersionRTXProductPage() override;
 
     /** What the page says, as paint draws it. */
-    PageTexts getTexts() const;
+    PageTexts getTexts() const override;
 
     void paint (juce::Graphics& g) override;
     void buttonClicked (juce::Button* button) override;

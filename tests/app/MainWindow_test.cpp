@@ -53,3 +53,25 @@ TEST (MainWindow, opensFixedSizeTitledAndCentredWithOnlyAClose)
 
     EXPECT_NE (dynamic_cast<HomePage*> (PageManager::getInstance()->getCurrentPage()), nullptr);
 }
+
+TEST (MainWindow, givesTheKeyboardFocusToTheHomeArrowWhenItIsActivated)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    TarnUpdaterApplication::MainWindow window ("Varnok Firmware Updater");
+    auto* page = PageManager::getInstance()->getCurrentPage();
+    ASSERT_NE (page, nullptr);
+
+    // As the window manager activates a new window; the window itself gets
+    // the focus first and hands it on to the page.
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return window.isShowing(); }));
+    const auto arrowFocused = [&]
+    {
+        if (juce::Component::getCurrentlyFocusedComponent() == &page->getArrowButton())
+            return true;
+        window.toFront (true);
+        return false;
+    };
+    EXPECT_TRUE (testsupport::pumpUntil (arrowFocused));
+}

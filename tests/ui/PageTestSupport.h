@@ -1,8 +1,10 @@
 #pragma once
 // Helpers for tests of the pages: a host that stands in for the main
 // window's content, pumping the message loop, snapshots.
+#include "HeadlessPeer.h"
 #include "style/VarnokLookAndFeel.h"
 #include "support/MessageLoop.h"
+#include "ui/FocusRing.h"
 #include "ui/PageManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,6 +33,7 @@ public:
 
     ~PageHost()
     {
+        focusring::mouseUsed();
         PageManager::getInstance()->setOwner (nullptr);
         host.deleteAllChildren();
         host.setLookAndFeel (nullptr);
@@ -38,12 +41,53 @@ public:
         juce::Typeface::clearTypefaceCache();
     }
 
+    /** Puts the host on the desktop in a window that has the keyboard focus
+        (HeadlessPeer): from then on keys go where the program sends them. */
+    void takeKeyboard()
+    {
+        focusring::mouseUsed();
+        host.setVisible (true);
+        host.addToDesktop (0);
+    }
+
+    /** A key pressed in the window, dispatched by JUCE as for a real one. */
+    bool press (const juce::KeyPress& key)
+    {
+        auto* peer = host.getPeer();
+        return peer != nullptr && peer->handleKeyPress (key);
+    }
+
+    /** A left click at that point of the window, through the peer as the
+        window system's would come. */
+    void clickAt (juce::Point<int> where)
+    {
+        auto* peer = host.getPeer();
+        if (peer == nullptr)
+            return;
+        const auto at = where.toFloat();
+        const auto time = juce::Time::currentTimeMillis();
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        peer->handleMouseEvent (mouse, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
+        peer->handleMouseEvent (mouse, at, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, time + 1);
+    }
+
 private:
     VarnokLookAndFeel lookAndFeel;
 
 public:
-    juce::Component host;
+    HostComponent host;
 };
+
+/** The component that has keyboard focus now, or null. */
+inline juce::Component* focused() { return juce::Component::getCurrentlyFocusedComponent(); }
+
+inline juce::KeyPress key (int code, int modifiers = 0)
+{
+    return juce::KeyPress (code, juce::ModifierKeys (modifiers), 0);
+}
 
 using testsupport::pumpUntil;
 

@@ -83,8 +83,9 @@ TEST_F (ResultPages, homeButtonSitsAtTheBottomCentreAndLeadsBackToTheChoice)
         EXPECT_EQ (page->getArrowButton().getParentComponent(), nullptr);
         EXPECT_EQ (page->getHomeButton().getBounds(), juce::Rectangle<int> (297, 374, 66, 44));
 
-        // The front view, in the same box as on the other pages.
-        ASSERT_EQ (page->getNumChildComponents(), 2);
+        // The front view, in the same box as on the other pages. (The other
+        // children are the page's texts for screen readers, drawn by the page.)
+        ASSERT_EQ (page->getNumChildComponents() - page->getTextsForReaders().size(), 2);
         auto* picture = dynamic_cast<juce::Drawable*> (page->getChildComponent (1));
         ASSERT_NE (picture, nullptr);
         const auto shown = picture->getDrawableBounds().transformedBy (picture->getTransform());
