@@ -1,6 +1,7 @@
 #include "app/TarnUpdaterApplication.h"
 
 #include "app/DemoDevices.h"
+#include "app/DesktopScale.h"
 #include "app/MainContentComponent.h"
 #include "app/QuitRule.h"
 #include "app/WirelessDemo.h"
@@ -34,6 +35,8 @@ void TarnUpdaterApplication::initialise (const juce::String& commandLine)
     if (DemoDevices::requestedBy (commandLine))
         if (auto* demo = DemoDevices::startIfNoRealDevice())
             new WirelessDemo (demo->getBus(), demo->getFailure());  // deleted at shutdown
+    // Before the window exists: it takes its size and place in the scale.
+    desktopscale::apply();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
