@@ -136,13 +136,24 @@ window_colour_near() {  # window_colour_near HEX WANTED_HEX
     done
 }
 
+# A run may expect the window at a scale of the desktop (window_scale, a
+# whole number here) and prepare the new desktop before the program starts
+# (window_setup, a command given the display).
+window_scale=1 window_setup=""
+
 window_app_run() {  # window_app_run RUN WINDOW_MANAGER [PROGRAM [ARGS...]]
     local run=$1 wm=$2 shot="$window_shots/$1-$2.png" found="" started begun
     local id w h x y frame pixels i px py
+    local content_w=$(( window_content_w * window_scale )) content_h=$(( window_content_h * window_scale ))
     shift 2
     [ $# -gt 0 ] || set -- "$window_app"
     begun=$(date +%s%N)
     window_start_desktop "$wm" "$window_shots/$run-$wm-manager.log" || return 1
+    if [ -n "$window_setup" ] && ! $window_setup "$window_display"; then
+        echo "run $run ($wm): the desktop could not be prepared" >&2
+        window_stop_all
+        return 1
+    fi
     # As when a user starts the program on a desktop that has just come up.
     sleep 1
 
@@ -165,20 +176,20 @@ window_app_run() {  # window_app_run RUN WINDOW_MANAGER [PROGRAM [ARGS...]]
 
     read -r id w h x y <<< "$found"
     frame=$(DISPLAY="$window_display" xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null)
-    local cx=$(( window_screen_w / 2 - window_content_w / 2 )) cy=$(( window_screen_h / 2 - window_content_h / 2 ))
+    local cx=$(( window_screen_w / 2 - content_w / 2 )) cy=$(( window_screen_h / 2 - content_h / 2 ))
     # Gold bar (middle and both ends), white background (corners, below the logo).
     local -a points=("288 70" "288 200" "288 325" "5 5" "654 5" "5 434" "654 434" "200 300")
     local -a wanted=(b29659 b29659 b29659 ffffff ffffff ffffff ffffff ffffff)
     local format="" p
     for p in "${points[@]}"; do
         read -r px py <<< "$p"
-        format+="%[hex:p{$(( x + px )),$(( y + py ))}] "
+        format+="%[hex:p{$(( x + px * window_scale )),$(( y + py * window_scale ))}] "
     done
     pixels=$(convert "$shot" -format "$format" info: 2>/dev/null || true)
     window_stop_all
 
     local problems=()
-    [ "$w" -eq "$window_content_w" ] && [ "$h" -eq "$window_content_h" ] \
+    [ "$w" -eq "$content_w" ] && [ "$h" -eq "$content_h" ] \
         || problems+=("size ${w}x${h}")
     [ "$x" -eq "$cx" ] && [ "$y" -eq "$cy" ] || problems+=("content at $x,$y, centred is $cx,$cy")
     grep -q "=" <<< "$frame" || problems+=("no frame of the window manager")
@@ -196,6 +207,143 @@ window_app_run() {  # window_app_run RUN WINDOW_MANAGER [PROGRAM [ARGS...]]
         return 1
     fi
     echo "run $run ($wm): ${w}x${h} at $x,$y, home page drawn ($(( ($(date +%s%N) - begun) / 1000000 )) ms)"
+}
+
+# --- The wizard with keys alone ---------------------------------------------
+# What a page shows, read from a screenshot at points of the content (its
+# top-left corner at window_kx, window_ky; scale 1).
+window_kx=0 window_ky=0 window_kshot="$window_shots/keyboard-now.png"
+
+window_key_shot() {
+    rm -f "$window_kshot"
+    DISPLAY="$window_display" import -window root "$window_kshot" 2>/dev/null
+}
+
+window_key_pixel() {  # window_key_pixel X Y: the hex colour there
+    convert "$window_kshot" -format "%[hex:p{$(( window_kx + $1 )),$(( window_ky + $2 ))}]" info: 2>/dev/null \
+        | cut -c1-6
+}
+
+window_key_near() {  # window_key_near X Y WANTED_HEX
+    local got
+    got=$(window_key_pixel "$1" "$2")
+    [ ${#got} -eq 6 ] && window_colour_near "$got" "$3"
+}
+
+# The first and last column of gold ink in a band of the content, or "none".
+window_key_gold_span() {  # window_key_gold_span X Y W H
+    convert "$window_kshot" -crop "$3x$4+$(( window_kx + $1 ))+$(( window_ky + $2 ))" +repage \
+        -fuzz 25% -fill black -opaque '#b29659' -fill white +opaque black -colorspace gray \
+        -scale "$3x1!" -depth 8 txt:- 2>/dev/null \
+        | awk -F'[,:() ]+' 'NR > 1 && $4 < 250 { if (first == "") first = $1; last = $1 }
+                           END { if (first == "") print "none"; else print first, last }'
+}
+
+window_key_is_gold() { window_key_near "$1" "$2" b29659; }
+
+# Whether a band of the content holds a line of gold text: ink more than 300
+# pixels wide (the product pictures' gold is narrower).
+window_key_text_in() {  # window_key_text_in Y HEIGHT
+    local span first last
+    span=$(window_key_gold_span 0 "$1" 660 "$2")
+    [ "$span" != none ] || return 1
+    read -r first last <<< "$span"
+    [ $(( last - first )) -gt 300 ]
+}
+
+# Which page the window shows, by the marks that tell them apart: the choice's
+# grey, the home page's gold bar, the version page's title, the ring of the
+# updating page, the result page's home button below and none in the corner,
+# and the width of the line at two thirds that the start and connect pages
+# both have ("Start Firmware Easy Update" is the shorter).
+window_key_page() {
+    local line corner span first last
+    window_key_shot || { echo "none"; return; }
+    if window_key_near 5 5 efefef; then echo choice; return; fi
+    if window_key_is_gold 288 200 && window_key_is_gold 288 325; then echo home; return; fi
+    corner=$(window_key_gold_span 10 11 66 44)
+    if window_key_text_in 132 22 && [ "$corner" != none ]; then echo version; return; fi
+    if window_key_near 304 391 dddddd || window_key_near 304 391 b3965e; then
+        echo updating; return
+    fi
+    if [ "$corner" = none ] && window_key_text_in 264 22; then echo result; return; fi
+    span=$(window_key_gold_span 0 300 660 18)
+    if [ "$corner" != none ] && [ "$span" != none ]; then
+        read -r first last <<< "$span"
+        if [ $(( last - first )) -lt 450 ]; then echo start; else echo connect; fi
+        return
+    fi
+    echo other
+}
+
+# Waits until the window shows that page (and, if given, gold at a point: a
+# focus ring); seconds as the limit.
+window_key_wait() {  # window_key_wait PAGE SECONDS [X Y]
+    local deadline=$(( $(date +%s) + $2 )) page
+    while :; do
+        page=$(window_key_page)
+        if [ "$page" = "$1" ] && { [ $# -lt 4 ] || window_key_is_gold "$3" "$4"; }; then
+            cp "$window_kshot" "$window_shots/keyboard-$1.png"
+            return 0
+        fi
+        if [ "$(date +%s)" -ge "$deadline" ]; then
+            cp "$window_kshot" "$window_shots/keyboard-timeout.png" 2>/dev/null || true
+            echo "keyboard run: waited ${2} s for the $1 page${4:+ with the ring at $3,$4}, the window shows: $page" >&2
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
+window_key() { DISPLAY="$window_display" xdotool key "$1"; }
+
+# The whole wired update of the demo's Brisko with keys alone: home, the
+# Brisko card (Right from the first), start, connect (Return once the focus
+# ring is on the arrow: the device has arrived), version, updating (Escape
+# there changes nothing), result, and its home button back to the choice.
+window_keyboard_run() {
+    local begun found id w h
+    begun=$(date +%s%N)
+    window_start_desktop openbox "$window_shots/keyboard-manager.log" || return 1
+    DISPLAY="$window_display" "$window_app" --demo >"$window_shots/keyboard.log" 2>&1 &
+    window_app_pid=$!
+    for _ in $(seq 300); do
+        found=$(window_find) && break
+        sleep 0.1
+    done
+    if [ -z "$found" ]; then
+        echo "keyboard run: no window" >&2
+        window_stop_all
+        return 1
+    fi
+    read -r id w h window_kx window_ky <<< "$found"
+
+    local ok=0
+    # The arrow, the card of the Brisko and the result page's home button
+    # show their ring where these points are.
+    window_key_wait home 30 \
+        && window_key Return && window_key_wait choice 10 \
+        && window_key Right && window_key_wait choice 10 225 240 \
+        && window_key Return && window_key_wait start 10 298 400 \
+        && window_key Return && window_key_wait connect 10 \
+        && window_key_wait connect 30 298 400 \
+        && window_key Return && window_key_wait version 10 298 400 \
+        && window_key Return && window_key_wait updating 10 \
+        && window_key Escape && window_key_wait result 120 298 396 \
+        && window_key Return && window_key_wait choice 10 \
+        || ok=1
+    window_stop_all
+    if [ "$ok" -ne 0 ]; then
+        echo "  screenshots: $window_shots/keyboard-*.png" >&2
+        return 1
+    fi
+    echo "keyboard run: home to the result and back to the choice with keys alone" \
+         "($(( ($(date +%s%N) - begun) / 1000000 )) ms)"
+}
+
+# The desktop's text resolution as KDE or Xfce publish it, before the program starts.
+window_set_xft_dpi_192() {  # window_set_xft_dpi_192 DISPLAY
+    DISPLAY="$1" xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.antialias:\t1\nXft.dpi:\t192\n')"
 }
 
 window_test_run() {  # window_test_run SECONDS_BETWEEN_WINDOW_MANAGER_AND_WINDOW
@@ -231,6 +379,20 @@ for window_run in $(seq 1 "$window_runs"); do
     window_app_run "$window_run" "$window_wm" || window_failures=$(( window_failures + 1 ))
 done
 
+echo "the program with keys alone:"
+window_runs=$(( window_runs + 1 ))
+window_keyboard_run || window_failures=$(( window_failures + 1 ))
+
+# A desktop at twice the scale that says so only by Xft.dpi: on a screen of
+# 2560 x 1600 the window opens at 1320 x 880, centred, the home page drawn.
+echo "the program on a desktop with Xft.dpi 192:"
+window_saved_screen="$window_screen_w $window_screen_h"
+window_screen_w=2560 window_screen_h=1600 window_scale=2 window_setup=window_set_xft_dpi_192
+window_runs=$(( window_runs + 1 ))
+window_app_run xft-dpi-192 openbox || window_failures=$(( window_failures + 1 ))
+read -r window_screen_w window_screen_h <<< "$window_saved_screen"
+window_scale=1 window_setup=""
+
 # The Windows program under Wine, the same checks: Wine's window is the
 # program's client area, framed by the window manager. Its prefix and server
 # are the Windows stage's (a server of its own, ended with the run, so that
@@ -252,6 +414,18 @@ elif [ -f "$window_wine_exe" ]; then
     window_wine_prefix="$root/build/wine/window"
     window_wine=(env WINEPREFIX="$window_wine_prefix" "${wine_env[@]}")
     wine_prefix_init "$window_wine_prefix"
+    # Sets or removes the system's DPI (LogPixels) in the prefix.
+    window_wine_dpi() {  # window_wine_dpi VALUE|none
+        local key='HKCU\Control Panel\Desktop'
+        if [ "$1" = none ]; then
+            "${window_wine[@]}" "$wine_bin" reg delete "$key" /v LogPixels /f </dev/null >/dev/null 2>&1 || true
+        else
+            "${window_wine[@]}" "$wine_bin" reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f </dev/null >/dev/null 2>&1
+        fi
+        "${window_wine[@]}" "$wineserver_bin" -w
+    }
+    # A run that ended half-way may have left its DPI behind.
+    window_wine_dpi none
     for window_run in 1 2; do
         "${window_wine[@]}" "$wineserver_bin" -k 2>/dev/null || true
         "${window_wine[@]}" "$wineserver_bin" -w
@@ -263,6 +437,28 @@ elif [ -f "$window_wine_exe" ]; then
         "${window_wine[@]}" "$wineserver_bin" -w
         window_runs=$(( window_runs + 1 )) window_failures=$(( window_failures + window_wine_ok ))
     done
+
+    # The system's scale as Windows keeps it (the display settings' 200 %):
+    # the program, aware of each monitor's DPI, opens at 1320 x 880. The
+    # value is taken out of the prefix again whatever the run's end.
+    echo "the Windows program under Wine, LogPixels 192:"
+    window_wine_ok=0
+    "${window_wine[@]}" "$wineserver_bin" -k 2>/dev/null || true
+    "${window_wine[@]}" "$wineserver_bin" -w
+    if window_wine_dpi 192; then
+        window_saved_screen="$window_screen_w $window_screen_h"
+        window_screen_w=2560 window_screen_h=1600 window_scale=2
+        window_app_run "wine-192" openbox "${window_wine[@]}" "$wine_bin" "$window_wine_exe" || window_wine_ok=1
+        read -r window_screen_w window_screen_h <<< "$window_saved_screen"
+        window_scale=1
+        "${window_wine[@]}" "$wineserver_bin" -k 2>/dev/null || true
+        "${window_wine[@]}" "$wineserver_bin" -w
+    else
+        echo "window stage: LogPixels could not be set in the Wine prefix" >&2
+        window_wine_ok=1
+    fi
+    window_wine_dpi none
+    window_runs=$(( window_runs + 1 )) window_failures=$(( window_failures + window_wine_ok ))
 else
     echo "window stage: $window_wine_exe is missing (the Windows stage builds it)" >&2
     window_failures=$(( window_failures + 1 ))
