@@ -27,7 +27,7 @@ describe_stage() {
         bench) echo "every benchmark once as a smoke check; figures printed, not judged (~1 min; debug build)" ;;
         package) echo "the Debian package built, checked, installed and removed (~5 min)" ;;
         windows) echo "the Windows program and tests cross-built and run under Wine (~8 min; debug build)" ;;
-        window) echo "the real window on fresh X servers, Linux, and Wine when 'windows' runs too (~2 min; debug build)" ;;
+        window) echo "the real window on fresh X servers, a keyboard-only update, twice the scale; Linux, and Wine when 'windows' runs too (~3 min; debug build)" ;;
         *) echo "(scripts/test.d/*-$1.sh)" ;;
     esac
 }

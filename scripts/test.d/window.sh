@@ -13,9 +13,15 @@
 # window must be 660 x 440 inside the manager's frame, centred on the screen,
 # with the home page drawn: its gold bar and white background.
 #
+# Then the whole wired update of the demo with keys alone (xdotool key), each
+# page judged by what the window shows, and one start on a 2560 x 1600
+# desktop that says its scale only by Xft.dpi 192: 1320 x 880, centred, the
+# home page drawn.
+#
 # Last the Windows program (the Windows stage's cross build) under Wine,
 # twice, with the same checks: its title, 660 x 440 content, centred, and
-# the home page drawn; skipped when the Windows stage is not in the run.
+# the home page drawn; and once with the system's LogPixels at 192, at
+# 1320 x 880; skipped when the Windows stage is not in the run.
 window_test="build/debug/tests/test_app"
 window_app="build/debug/varnok-firmware-updater"
 for window_file in "$window_test" "$window_app"; do
