@@ -1,8 +1,9 @@
 // The wizard without a mouse: where the focus is on each page, what Return,
-// space, Escape, Tab and the arrow keys do, and the whole wired update walked
-// with keys alone. The pages sit in a window of their own (HeadlessPeer), so
+// space, Escape, Tab and the arrow keys do, and a whole wired and a whole
+// wireless update walked with keys alone. The pages sit in a window of their own (HeadlessPeer), so
 // JUCE's own focus handling and key dispatch run as in the program.
 #include "WiredPageRig.h"
+#include "WirelessPageTestSupport.h"
 
 #include "ui/ConnectProductPage.h"
 #include "ui/FocusRing.h"
@@ -229,4 +230,71 @@ TEST_F (Keyboard, theRingShowsOnlyWhileTheKeyboardIsInUse)
     // A mouse button anywhere on the page hides it again.
     host->clickAt ({ 5, 5 });
     EXPECT_FALSE (focusring::isShownFor (arrow));
+}
+
+namespace
+{
+class WirelessKeyboard : public wirelesspages::WirelessPageTest
+{
+protected:
+    void SetUp() override { host.takeKeyboard(); }
+
+    void TearDown() override
+    {
+        // The radio thread uses the bus: it ends first, then the unit leaves.
+        WirelessPageTest::TearDown();
+        if (device.hid != nullptr)
+            bus.unplug (*device.hid);
+    }
+
+    bool press (const juce::KeyPress& k) { return host.press (k); }
+    static Page* current() { return wirelesspages::pages().getCurrentPage(); }
+
+    sim::VirtualSkyletOnHid device;
+};
+} // namespace
+
+TEST_F (WirelessKeyboard, aWholeSkyletUpdateWithKeysAlone)
+{
+    using wirelesspages::currentPageId;
+    using wirelesspages::reachesPage;
+    sim::VirtualSkylet::Options options;
+    options.runningVersion = 0x115;
+    const auto image = varnok::resources::fwuImageA();
+    device = sim::makeVirtualSkyletOnHid (image.data, image.size, options);
+
+    wirelesspages::pages().showPage (PageIds::chooseProduct);
+    ASSERT_TRUE (reachesPage (PageIds::chooseProduct));
+    // Past the three cards to the text link below them.
+    for (int i = 0; i < 3; ++i)
+        press (tabKey);
+    ASSERT_TRUE (press (spaceKey));
+    ASSERT_TRUE (reachesPage (PageIds::connectRTXProduct));
+    auto* connect = current();
+    EXPECT_EQ (focused(), &connect->getHomeButton());
+
+    bus.plug (device.hid);
+    ASSERT_TRUE (pagetest::pumpUntil ([&] { return connect->getArrowButton().isEnabled(); }, 10000));
+    EXPECT_EQ (focused(), &connect->getArrowButton());
+
+    ASSERT_TRUE (press (returnKey));
+    ASSERT_TRUE (reachesPage (PageIds::versionRTXProduct));
+    EXPECT_EQ (focused(), &current()->getArrowButton());
+
+    ASSERT_TRUE (press (returnKey));
+    ASSERT_TRUE (pagetest::pumpUntil ([] { return currentPageId() == PageIds::updatingRTXProduct; }));
+    EXPECT_EQ (focused(), current());
+    press (escapeKey);
+    press (returnKey);
+    bool choiceSeen = false;
+    ASSERT_TRUE (pagetest::pumpUntil ([&] {
+        choiceSeen = choiceSeen || currentPageId() == PageIds::chooseProduct;
+        return currentPageId() == PageIds::updateCompleteRTXProduct && ! wirelesspages::pages().isSliding();
+    }, 60000)) << "on page " << currentPageId();
+    EXPECT_FALSE (choiceSeen) << "Escape during the update did nothing";
+    EXPECT_EQ (RTXDeviceManager::getInstance()->getUpdateOutcome(), RTXUpdateOutcome::complete);
+
+    EXPECT_EQ (focused(), &current()->getHomeButton());
+    ASSERT_TRUE (press (returnKey));
+    EXPECT_TRUE (reachesPage (PageIds::chooseProduct));
 }
