@@ -97,7 +97,7 @@ PageTexts Page::getTexts() const
 namespace
 {
 /** Where drawHeading draws. */
-const juce::Rectangle<float> headingArea { 0.0f, 0.1f, 1.0f, 0.05f };
+const juce::Rectangle<float> readerHeadingArea { 0.0f, 0.1f, 1.0f, 0.05f };
 
 struct ReaderLine
 {
@@ -110,7 +110,7 @@ juce::Array<ReaderLine> readerLinesOf (const PageTexts& texts)
     juce::Array<ReaderLine> lines;
 
     if (texts.heading.trim().isNotEmpty())
-        lines.add ({ texts.heading.trim(), headingArea });
+        lines.add ({ texts.heading.trim(), readerHeadingArea });
 
     for (const auto& line : texts.lines)
         if (line.text.trim().isNotEmpty())
