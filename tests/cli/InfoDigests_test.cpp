@@ -31,8 +31,14 @@ std::optional<juce::String> sha256sumOf (const varnok::resources::Blob& bytes)
 
 TEST (CommandLineInfo, EachDigestIsWhatSha256sumSaysOfTheCarriedImage)
 {
-    if (! sha256sumOf ({ reinterpret_cast<const unsigned char*> ("x"), 1 }).has_value())
+    // Where the tool is missing, or runs but cannot read this program's files
+    // (a Linux tool started from a Windows build under Wine), there is nothing
+    // to compare with.
+    const auto probe = sha256sumOf ({ reinterpret_cast<const unsigned char*> ("x"), 1 });
+    if (! probe.has_value())
         GTEST_SKIP() << "sha256sum cannot be run here (coreutils' tool is not on the PATH)";
+    if (*probe != "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881")
+        GTEST_SKIP() << "sha256sum runs here but does not read this program's files: " << probe->toStdString();
 
     CliRig rig;
     ASSERT_EQ (rig.run (args ("info --json")), ExitCode::done) << rig.console.errors;
