@@ -144,8 +144,13 @@ window_colour_near() {  # window_colour_near HEX WANTED_HEX
 
 # A run may expect the window at a scale of the desktop (window_scale, a
 # whole number here) and prepare the new desktop before the program starts
-# (window_setup, a command given the display).
-window_scale=1 window_setup=""
+# (window_setup, a command given the display). Wine at twice the scale makes
+# its X window a little larger than the program's client area, with a strip
+# of its own window border inside it at the right and the bottom, and the
+# client lands a pixel off (its border at 192 dpi is not what the program
+# was told): window_wine_border allows that many pixels of border and of
+# place, and the content must still end exactly where the page ends.
+window_scale=1 window_setup="" window_wine_border=0
 
 window_app_run() {  # window_app_run RUN WINDOW_MANAGER [PROGRAM [ARGS...]]
     local run=$1 wm=$2 shot="$window_shots/$1-$2.png" found="" started begun
@@ -194,10 +199,24 @@ window_app_run() {  # window_app_run RUN WINDOW_MANAGER [PROGRAM [ARGS...]]
     pixels=$(convert "$shot" -format "$format" info: 2>/dev/null || true)
     window_stop_all
 
-    local problems=()
-    [ "$w" -eq "$content_w" ] && [ "$h" -eq "$content_h" ] \
+    local problems=() slack=$window_wine_border
+    [ "$w" -ge "$content_w" ] && [ "$w" -le $(( content_w + slack )) ] \
+        && [ "$h" -ge "$content_h" ] && [ "$h" -le $(( content_h + slack )) ] \
         || problems+=("size ${w}x${h}")
-    [ "$x" -eq "$cx" ] && [ "$y" -eq "$cy" ] || problems+=("content at $x,$y, centred is $cx,$cy")
+    [ $(( x > cx ? x - cx : cx - x )) -le "$slack" ] && [ $(( y > cy ? y - cy : cy - y )) -le "$slack" ] \
+        || problems+=("content at $x,$y, centred is $cx,$cy")
+    # Where the window is larger than the page, the page's white ends at its
+    # own edge: what lies beyond is Wine's border.
+    local edges
+    edges=$(convert "$shot" -format "%[hex:p{$(( x + content_w - 1 )),$(( y + content_h / 2 ))}] %[hex:p{$(( x + content_w )),$(( y + content_h / 2 ))}] %[hex:p{$(( x + content_w / 3 )),$(( y + content_h - 1 ))}] %[hex:p{$(( x + content_w / 3 )),$(( y + content_h ))}]" info: 2>/dev/null || true)
+    local -a edge
+    read -r -a edge <<< "$edges"
+    if [ "$w" -gt "$content_w" ] && { ! window_colour_near "${edge[0]:0:6}" ffffff || window_colour_near "${edge[1]:0:6}" ffffff; }; then
+        problems+=("the page does not end at ${content_w} px across")
+    fi
+    if [ "$h" -gt "$content_h" ] && { ! window_colour_near "${edge[2]:0:6}" ffffff || window_colour_near "${edge[3]:0:6}" ffffff; }; then
+        problems+=("the page does not end at ${content_h} px down")
+    fi
     grep -q "=" <<< "$frame" || problems+=("no frame of the window manager")
     local -a colours
     read -r -a colours <<< "$pixels"
@@ -212,7 +231,9 @@ window_app_run() {  # window_app_run RUN WINDOW_MANAGER [PROGRAM [ARGS...]]
         echo "  screenshot: $shot" >&2
         return 1
     fi
-    echo "run $run ($wm): ${w}x${h} at $x,$y, home page drawn ($(( ($(date +%s%N) - begun) / 1000000 )) ms)"
+    local page=""
+    [ "$slack" -eq 0 ] || page=" (the page ${content_w}x${content_h}, Wine's border beside it)"
+    echo "run $run ($wm): ${w}x${h} at $x,$y$page, home page drawn ($(( ($(date +%s%N) - begun) / 1000000 )) ms)"
 }
 
 # --- The wizard with keys alone ---------------------------------------------
@@ -453,10 +474,10 @@ elif [ -f "$window_wine_exe" ]; then
     "${window_wine[@]}" "$wineserver_bin" -w
     if window_wine_dpi 192; then
         window_saved_screen="$window_screen_w $window_screen_h"
-        window_screen_w=2560 window_screen_h=1600 window_scale=2
+        window_screen_w=2560 window_screen_h=1600 window_scale=2 window_wine_border=2
         window_app_run "wine-192" openbox "${window_wine[@]}" "$wine_bin" "$window_wine_exe" || window_wine_ok=1
         read -r window_screen_w window_screen_h <<< "$window_saved_screen"
-        window_scale=1
+        window_scale=1 window_wine_border=0
         "${window_wine[@]}" "$wineserver_bin" -k 2>/dev/null || true
         "${window_wine[@]}" "$wineserver_bin" -w
     else
