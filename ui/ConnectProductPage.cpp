@@ -3,13 +3,15 @@
 #include "style/ProductPictures.h"
 #include "ui/PageIds.h"
 #include "ui/PageManager.h"
+#include "ui/versions/UpdateConditions.h"
 #include "ui/versions/VersionRules.h"
 #include "ui/versions/WiredVersions.h"
 #include "usb/DeviceManager.h"
 
 ConnectProductPage::ConnectProductPage()
     : Page (PageIds::connectProduct),
-      picture (productPicture (PageManager::getInstance()->getProductName(), true))
+      picture (productPicture (PageManager::getInstance()->getProductName(), true)),
+      anotherProgramLine (anotherProgramArea())
 {
     auto* manager = DeviceManager::getInstance();
 
@@ -37,7 +39,16 @@ ConnectProductPage::~ConnectProductPage()
 
 PageTexts ConnectProductPage::getTexts() const
 {
-    return connectPageTexts (PageManager::getInstance()->getProductName());
+    auto texts = connectPageTexts (PageManager::getInstance()->getProductName());
+    addConditionLine (texts, anotherProgramLine);
+    return texts;
+}
+
+void ConnectProductPage::showAnotherProgram (bool updating)
+{
+    const auto line = updating ? updateconditions::anotherProgramLine() : juce::String();
+    if (anotherProgramLine.setText (line))
+        repaint();
 }
 
 int ConnectProductPage::pageAfterArrow() const
@@ -97,6 +108,9 @@ void ConnectProductPage::deviceConnectionChanged (const juce::String&, bool conn
         spinner.animateRotation (&arrowButton, 0.0f, juce::MathConstants<float>::twoPi, 0.4);
 
     notifiedOnce = true;
+    // The watch reports the product absent while another program updates;
+    // the page keeps waiting for it and says why.
+    showAnotherProgram (manager->anotherProgramUpdating.load());
 
     if (connected && manager->updater != nullptr)
     {

@@ -2,8 +2,10 @@
 // Waits for the chosen product to be plugged in and reads its firmware
 // version. The arrow is enabled only while the product is connected; it
 // leads to the version comparison, or straight to the up-to-date page when
-// there is nothing to install.
+// there is nothing to install. While another program of ours updates a
+// product, a line below the text says so, and the page goes on waiting.
 #include "style/TransformAnimator.h"
+#include "ui/ConditionLine.h"
 #include "ui/Page.h"
 #include "ui/PageText.h"
 #include "usb/ScopedDeviceManagerListener.h"
@@ -39,12 +41,15 @@ public:
     void deviceConnectionChanged (const juce::String& productName, bool connected) override;
 
 private:
+    void showAnotherProgram (bool updating);
+
     VersionTriple firmwareVersion;
     VersionTriple imageVersion;
     /** A report has come since the page opened: only later ones spin the arrow. */
     bool notifiedOnce = false;
     std::unique_ptr<juce::Drawable> picture;
     TransformAnimator spinner;
+    ConditionLine anotherProgramLine;
     ScopedDeviceManagerListener watch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectProductPage)

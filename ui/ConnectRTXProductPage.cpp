@@ -3,16 +3,19 @@
 #include "style/ProductPictures.h"
 #include "ui/PageIds.h"
 #include "ui/PageManager.h"
+#include "ui/versions/UpdateConditions.h"
 #include "ui/versions/VersionRules.h"
 #include "wireless/RTXDeviceManager.h"
 
 ConnectRTXProductPage::ConnectRTXProductPage()
     : Page (PageIds::connectRTXProduct),
-      picture (productPicture (PageManager::getInstance()->getProductName(), true))
+      picture (productPicture (PageManager::getInstance()->getProductName(), true)),
+      anotherProgramLine (anotherProgramArea())
 {
     auto* manager = RTXDeviceManager::getInstance();
     manager->startDeviceThread();
     manager->addListener (this);
+    showAnotherProgram (manager->isAnotherProgramUpdating());
 
     addAndMakeVisible (arrowButton);
     addAndMakeVisible (homeButton);
@@ -35,7 +38,16 @@ ConnectRTXProductPage::~ConnectRTXProductPage()
 
 PageTexts ConnectRTXProductPage::getTexts() const
 {
-    return connectPageTexts (PageManager::getInstance()->getProductName());
+    auto texts = connectPageTexts (PageManager::getInstance()->getProductName());
+    addConditionLine (texts, anotherProgramLine);
+    return texts;
+}
+
+void ConnectRTXProductPage::showAnotherProgram (bool updating)
+{
+    const auto line = updating ? updateconditions::anotherProgramLine() : juce::String();
+    if (anotherProgramLine.setText (line))
+        repaint();
 }
 
 void ConnectRTXProductPage::paint (juce::Graphics& g)
@@ -84,3 +96,5 @@ void ConnectRTXProductPage::rtxConnectionChanged (bool connected)
     if (arrived)
         focusMainAction();
 }
+
+void ConnectRTXProductPage::rtxAnotherProgramChanged (bool updating) { showAnotherProgram (updating); }

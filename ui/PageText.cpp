@@ -1,5 +1,7 @@
 #include "ui/PageText.h"
 
+#include "ui/ConditionLine.h"
+
 void drawPageLines (juce::Graphics& g, const Page& page, const PageTexts& texts)
 {
     page.textsDrawn (texts);
@@ -34,3 +36,12 @@ PageTexts updatingPageTexts (const juce::String& productName)
                        { 0.0f, 0.7f, 1.0f, 0.066f }, Page::TextStyle::book, 0.75f, juce::Justification::centred, 2 });
     return texts;
 }
+
+void addConditionLine (PageTexts& texts, const ConditionLine& line, float factor)
+{
+    if (line.getText().isNotEmpty())
+        texts.lines.add ({ line.getText(), line.getRelativeArea(), Page::TextStyle::book, factor,
+                           juce::Justification::centred, 2 });
+}
+
+juce::Rectangle<float> anotherProgramArea() { return { 0.0f, 0.75f, 1.0f, 0.045f }; }

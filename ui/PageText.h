@@ -36,6 +36,15 @@ struct PageTexts
     the page, converted to whole pixels. */
 void drawPageLines (juce::Graphics& g, const Page& page, const PageTexts& texts);
 
+class ConditionLine;
+
+/** Adds the condition line (ui/ConditionLine.h) to the texts while it says
+    something: drawn as a book line in its area. */
+void addConditionLine (PageTexts& texts, const ConditionLine& line, float factor = 1.0f);
+
+/** Where a connect page says that another program is updating: below its text. */
+juce::Rectangle<float> anotherProgramArea();
+
 /** What a connect page says while it waits for the product, wired or
     wireless alike. */
 PageTexts connectPageTexts (const juce::String& productName);

@@ -11,6 +11,7 @@ namespace
 const juce::Rectangle<float> titleArea { 0.0f, 0.3f, 1.0f, 0.05f };
 const juce::Rectangle<float> bodyArea { 0.0f, 0.4f, 1.0f, 0.066f };
 const juce::Rectangle<float> warningArea { 0.0f, 0.6f, 1.0f, 0.066f };
+const juce::Rectangle<float> powerArea { 0.0f, 0.7f, 1.0f, 0.066f };
 
 PageText bodyText (const juce::String& text, juce::Rectangle<float> area)
 {
@@ -18,7 +19,7 @@ PageText bodyText (const juce::String& text, juce::Rectangle<float> area)
 }
 } // namespace
 
-VersionProductPage::VersionProductPage() : Page (PageIds::versionProduct)
+VersionProductPage::VersionProductPage() : Page (PageIds::versionProduct), powerLine (powerArea)
 {
     auto* manager = DeviceManager::getInstance();
 
@@ -35,8 +36,8 @@ VersionProductPage::VersionProductPage() : Page (PageIds::versionProduct)
     }
 
     // The versions are fixed from here on, and with them the offer: a page
-    // without one never enables its arrow.
-    arrowButton.setEnabled (offersInstall());
+    // without one never enables its arrow. One with an offer waits for power.
+    powerChanged();
     // A product that is not behind the carried version gets it again.
     const bool reinstall = PageManager::getInstance()->reinstallRequired
                            || ! (wiredversions::orderOf (firmwareVersion) < wiredversions::orderOf (imageVersion));
@@ -91,7 +92,18 @@ PageTexts VersionProductPage::getTexts() const
 
     texts.lines.add (bodyText ("Do not unplug your " + productName + " while the firmware is updating!",
                                warningArea));
+    if (powerLine.getText().isNotEmpty())
+        texts.lines.add (bodyText (powerLine.getText(), powerArea));
     return texts;
+}
+
+void VersionProductPage::powerChanged()
+{
+    const bool offer = offersInstall();
+    arrowButton.setEnabled (offer && power.allowsUpdate());
+    const auto line = offer ? power.line() : juce::String();
+    if (powerLine.setText (line))
+        repaint();
 }
 
 void VersionProductPage::paint (juce::Graphics& g)

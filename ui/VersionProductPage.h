@@ -2,9 +2,13 @@
 // Compares the device's firmware version with the carried one and either
 // offers the install or says that nothing needs doing. Leaving it by either
 // button stops the device watch; unplugging the product goes back to the
-// connect page.
+// connect page. On a battery too low for an update the arrow waits, and a
+// line below the texts says so, until the computer is on mains power or
+// charged enough.
+#include "ui/ConditionLine.h"
 #include "ui/Page.h"
 #include "ui/PageText.h"
+#include "ui/PowerCondition.h"
 #include "usb/ScopedDeviceManagerListener.h"
 #include "usb/VersionTriple.h"
 
@@ -20,7 +24,8 @@ public:
         the page has no title. */
     PageTexts getTexts() const override;
 
-    /** Whether the page offers the install (its arrow stays enabled). */
+    /** Whether the page offers the install (its arrow is enabled while the
+        power lets an update start). */
     bool offersInstall() const;
 
     VersionTriple getFirmwareVersion() const noexcept { return firmwareVersion; }
@@ -32,9 +37,13 @@ public:
     void deviceConnectionChanged (const juce::String& productName, bool connected) override;
 
 private:
+    void powerChanged();
+
     VersionTriple firmwareVersion;
     VersionTriple imageVersion;
     ScopedDeviceManagerListener watch { *this };
+    ConditionLine powerLine;
+    PowerCondition power { [this] { powerChanged(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VersionProductPage)
 };

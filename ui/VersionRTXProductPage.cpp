@@ -5,7 +5,12 @@
 #include "ui/catalogue/ProductCatalogue.h"
 #include "wireless/RTXDeviceManager.h"
 
-VersionRTXProductPage::VersionRTXProductPage() : Page (PageIds::versionRTXProduct)
+namespace
+{
+const juce::Rectangle<float> powerArea { 0.0f, 0.7f, 1.0f, 0.066f };
+} // namespace
+
+VersionRTXProductPage::VersionRTXProductPage() : Page (PageIds::versionRTXProduct), powerLine (powerArea)
 {
     RTXDeviceManager::getInstance()->addListener (this);
 
@@ -13,8 +18,16 @@ VersionRTXProductPage::VersionRTXProductPage() : Page (PageIds::versionRTXProduc
     addAndMakeVisible (homeButton);
     arrowButton.addListener (this);
     homeButton.addListener (this);
-    arrowButton.setEnabled (true);
     arrowButton.setTitle ("Update");
+    powerChanged();
+}
+
+void VersionRTXProductPage::powerChanged()
+{
+    arrowButton.setEnabled (power.allowsUpdate());
+    const auto line = power.line();
+    if (powerLine.setText (line))
+        repaint();
 }
 
 VersionRTXProductPage::~VersionRTXProductPage()
@@ -43,6 +56,8 @@ PageTexts VersionRTXProductPage::getTexts() const
                        { 0.0f, 0.4f, 1.0f, 0.066f }, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
     texts.lines.add ({ "Do not unplug your " + productName + " while the firmware is updating!",
                        { 0.0f, 0.6f, 1.0f, 0.066f }, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
+    if (powerLine.getText().isNotEmpty())
+        texts.lines.add ({ powerLine.getText(), powerArea, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
     return texts;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // The wireless version page: the module's firmware version beside the carried
 // one, and a warning not to unplug during the update. The arrow starts the
-// update; a disconnection goes back to the connect page.
+// update; a disconnection goes back to the connect page. On a battery too
+// low for an update the arrow waits, and a line below the texts says so,
+// until the computer is on mains power or charged enough.
+#include "ui/ConditionLine.h"
 #include "ui/Page.h"
 #include "ui/PageText.h"
+#include "ui/PowerCondition.h"
 #include "wireless/RTXDeviceManagerListener.h"
 
 class VersionRTXProductPage final : public Page,
@@ -21,5 +25,10 @@ public:
     void rtxConnectionChanged (bool connected) override;
 
 private:
+    void powerChanged();
+
+    ConditionLine powerLine;
+    PowerCondition power { [this] { powerChanged(); } };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VersionRTXProductPage)
 };
