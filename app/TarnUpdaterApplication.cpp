@@ -5,6 +5,7 @@
 #include "app/MainContentComponent.h"
 #include "app/QuitRule.h"
 #include "app/WirelessDemo.h"
+#include "platform/SleepInhibitor.h"
 #include "ui/PageManager.h"
 
 TarnUpdaterApplication::TarnUpdaterApplication() = default;
@@ -82,6 +83,9 @@ TarnUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     setTopLeftPosition (centredPosition);
 
     addToDesktop();
+    // While an update holds off sleep, this is the window that tells the
+    // system why it blocks a shutdown and refuses the session's end (Windows).
+    platform::setShutdownBlockWindow (reinterpret_cast<std::intptr_t> (getWindowHandle()));
     // The X11 peer's first paint sends the window where the component then
     // is, to correct a placement the window system may have made up. Once
     // the window is shown that can be a place the window manager has
@@ -121,7 +125,11 @@ void TarnUpdaterApplication::MainWindow::timerCallback()
         setTopLeftPosition (centredPosition);
 }
 
-TarnUpdaterApplication::MainWindow::~MainWindow() = default;
+TarnUpdaterApplication::MainWindow::~MainWindow()
+{
+    if (platform::shutdownBlockWindow() == reinterpret_cast<std::intptr_t> (getWindowHandle()))
+        platform::setShutdownBlockWindow (0);
+}
 
 void TarnUpdaterApplication::MainWindow::focusGained (FocusChangeType)
 {

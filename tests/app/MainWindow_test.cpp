@@ -1,6 +1,7 @@
 // The real window on a real (virtual) display. Without a display this test
 // is skipped; scripts/test.d/window.sh runs it under Xvfb with a window manager.
 #include "app/TarnUpdaterApplication.h"
+#include "platform/SleepInhibitor.h"
 #include "support/MessageLoop.h"
 #include "ui/HomePage.h"
 #include "ui/PageManager.h"
@@ -74,4 +75,18 @@ TEST (MainWindow, givesTheKeyboardFocusToTheHomeArrowWhenItIsActivated)
         return false;
     };
     EXPECT_TRUE (testsupport::pumpUntil (arrowFocused));
+}
+
+TEST (MainWindow, IsTheWindowThatBlocksTheSessionsEndDuringAnUpdateForAsLongAsItLives)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    platform::setShutdownBlockWindow (0);
+    {
+        TarnUpdaterApplication::MainWindow window ("Varnok Firmware Updater");
+        ASSERT_NE (window.getWindowHandle(), nullptr);
+        EXPECT_EQ (platform::shutdownBlockWindow(), reinterpret_cast<std::intptr_t> (window.getWindowHandle()));
+    }
+    EXPECT_EQ (platform::shutdownBlockWindow(), 0) << "a window that has gone blocks nothing";
 }
