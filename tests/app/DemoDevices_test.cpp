@@ -6,6 +6,7 @@
 #include "ui/WiredPageRig.h"
 
 #include "app/DemoDevices.h"
+#include "platform/simulated/SimulatedUpdateConditions.h"
 #include "resources/FirmwareImages.h"
 #include "ui/ConnectProductPage.h"
 #include "ui/StartProductPage.h"
@@ -160,6 +161,38 @@ TEST_F (Demo, chosenProductPlugsItselfInAndIsUpdatedToTheCarriedVersion)
     EXPECT_EQ (connect->getFirmwareVersion(), decodeVersionWord (0x0110));
     EXPECT_TRUE (click (connect->getArrowButton(), PageIds::firmwareIsUpToDate));
     EXPECT_EQ (demo->productFor ("Brisko"), product) << "the same device, not a new one";
+}
+
+TEST_F (Demo, itsUpdateWaitsForPowerAndHoldsOffSleepAsARealOneDoes)
+{
+    platform::SimulatedPowerSource power;
+    platform::SimulatedSleepInhibitor inhibitor;
+    const platform::ScopedPowerBackend powerSelection (power);
+    const platform::ScopedSleepInhibitorBackend inhibitorSelection (inhibitor);
+    power.onBattery (7.0);
+
+    demo = std::make_unique<DemoDevices> (DemoFailure::none);
+    std::uint32_t openedAt = 0;
+    auto* connect = openConnectPage (openedAt);
+    ASSERT_NE (connect, nullptr);
+    auto* version = waitForTheProductAndGoOn (*connect);
+    ASSERT_NE (version, nullptr);
+    EXPECT_FALSE (version->getArrowButton().isEnabled());
+    EXPECT_EQ (lineAt (version->getTexts(), { 0.0f, 0.7f, 1.0f, 0.066f }),
+               "Connect your computer to power: its battery is at 7 %.");
+
+    power.onMains (7.0);
+    ASSERT_TRUE (pagetest::pumpUntil ([&] { return version->getArrowButton().isEnabled(); }, 10000));
+    EXPECT_TRUE (inhibitor.requests().empty()) << "nothing is held before the update";
+
+    auto* complete = install (*version);
+    ASSERT_NE (complete, nullptr);
+    EXPECT_EQ (lineAt (complete->getTexts(), resultTitleArea), "Firmware update is now complete");
+    const auto requests = inhibitor.requests();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].who, "Varnok Firmware Updater");
+    EXPECT_EQ (requests[0].why, "Updating the firmware of the Brisko");
+    EXPECT_TRUE (inhibitor.held().empty()) << "let go once the update ended";
 }
 
 TEST_F (Demo, failureSwitchMakesTheFirstUpdateFailAndTheReinstallSucceed)
