@@ -346,6 +346,17 @@ TEST (CommandLineWrites, AFailedWriteEndsTheRunWithOneAndSaysSo)
         rig.console.failErrors = c.failErrors;
         if (c.atFirstErase)
             rig.beforeEachFlashStep = [&rig] { rig.console.outputBroken = true; };
+        // A failure before the write must be acted on before the erase: the
+        // update thread, once it sees the bootloader it was sent to, goes on
+        // only when that has happened (a loaded machine may run it ahead).
+        if (c.failOutputAt == juce::String ("Preparing"))
+            rig.beforeEachProbe = [&rig, product]
+            {
+                if (rig.wiredManager.state == DeviceManager::updating
+                    && product->mode() == sim::VirtualWiredProduct::Mode::bootloader)
+                    EXPECT_TRUE (wiredtest::eventually ([&] { return rig.wiredManager.updater->isCancelled(); },
+                                                        std::chrono::seconds (10)));
+            };
 
         EXPECT_EQ (rig.run (args (c.line)), c.exitCode) << rig.console.errors;
         EXPECT_EQ (rig.console.errors.contains ("varnok-update: cannot write to standard output: No space left on "

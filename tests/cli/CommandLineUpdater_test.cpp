@@ -5,6 +5,7 @@
 
 #include "cli/ExitCode.h"
 #include "resources/FirmwareImages.h"
+#include "rtx/fwu/FwuMail.h"
 
 #include <cerrno>
 
@@ -543,9 +544,18 @@ TEST (CommandLineInterruption, WirelessRequestWhileTheUnitWritesDoesNotStopIt)
 {
     CliRig rig;
     auto& device = rig.plugSkylet (0x115);
-    rig.console.interruptWhenOutputShows = { "Skylet: Writing" };
+    // The unit asks for its second block once the first was served: it is
+    // writing, and goes on only once the request has been taken. (The
+    // progress line may never show "Writing" on a loaded machine.)
+    std::atomic<int> blockRequests { 0 };
+    watchSkyletMails (device, [&] (std::uint16_t primitive)
+    {
+        if (primitive == API_FWU_GET_BLOCK_IND && ++blockRequests == 2)
+            EXPECT_TRUE (rig.console.interruptAndWait());
+    });
 
     EXPECT_EQ (rig.run (args ("update Skylet --yes")), ExitCode::done) << rig.console.errors;
+    EXPECT_GE (blockRequests.load(), 2);
     EXPECT_TRUE (rig.console.errors.contains ("The Skylet unit is being written: the radio module must stay plugged "
                                               "in, and the unit switched on and near it, until the update ends."))
         << rig.console.errors;
