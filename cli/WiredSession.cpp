@@ -2,6 +2,7 @@
 
 #include "cli/MessagePump.h"
 #include "cli/SignalPoints.h"
+#include "ui/outcomes/FailureReason.h"
 #include "ui/versions/WiredVersions.h"
 
 namespace
@@ -124,74 +125,13 @@ void WiredSession::explainFailure (const juce::String& productName, const std::v
 {
     using Failure = CFirmwareUpdater::Failure;
     const auto failure = manager.updater->failure.load();
-    const auto page = juce::String (manager.updater->failedPage.load());
-    const auto again = "Unplug it, plug it in again and run the update again.";
-    auto& why = outcome.why;
-    auto& brief = outcome.brief;
 
-    switch (failure)
-    {
-        case Failure::eraseRefused:
-            why = "the " + productName + " refused to erase page " + page + ". " + again;
-            brief = "refused to erase page " + page;
-            return;
-        case Failure::writeRefused:
-            why = "the " + productName + " refused the data of page " + page + ". " + again;
-            brief = "refused the data of page " + page;
-            return;
-        case Failure::unusablePageSize:
-            why = "the " + productName + "'s bootloader reports a page size that does not fit the carried "
-                  "firmware; nothing was written.";
-            brief = "page size does not fit";
-            return;
-        case Failure::bootloaderDidNotAppear:
-            why = "the " + productName + " did not come back in its bootloader after it was told to restart. " + again;
-            brief = "did not restart into its bootloader";
-            return;
-        case Failure::cancelled:
-            why = "the update was cancelled.";
-            brief = "cancelled";
-            return;
-        case Failure::cameBackInBootloader:
-            why = "version not confirmed: the firmware was written, but the " + productName
-                  + " came back in its bootloader. " + again;
-            brief = "came back in its bootloader";
-            return;
-        case Failure::cameBackWithOtherVersion:
-        {
-            const auto running = wiredversions::text (manager.updater->firmwareVersion);
-            why = "version not confirmed: the firmware was written, but the " + productName + " came back running "
-                  + running + ", not " + wiredversions::text (wiredversions::carried (manager)) + ". " + again;
-            brief = "came back running " + running;
-            return;
-        }
-        case Failure::didNotComeBack:
-            why = "version not confirmed: the firmware was written, but the " + productName
-                  + " did not come back after its restart. " + again;
-            brief = "did not come back after its restart";
-            return;
-        case Failure::anotherProgramUpdating:
-            why = "another program is updating a Varnok product on this computer; nothing was written. "
-                  "Run the update again once it has finished.";
-            brief = "another program is updating";
-            return;
-        case Failure::none:
-        case Failure::noBootloaderAnswer:
-        case Failure::noAnswer:
-        case Failure::productDidNotAppear:
-            break;
-    }
+    // A product that stopped answering is gone or hangs: a look tells which.
+    bool gone = false;
+    if (failure == Failure::none || failure == Failure::noAnswer || failure == Failure::noBootloaderAnswer)
+        gone = ! look (productName, 0, [] { return false; }, skipped).present;
 
-    // The product stopped answering: gone, or hanging.
-    const auto after = look (productName, 0, [] { return false; }, skipped);
-    if (! after.present)
-    {
-        why = "the " + productName + " left during the update. Plug it in again and run \"varnok-update update "
-              + productName + "\" to install its firmware.";
-        brief = "left during the update";
-        return;
-    }
-
-    why = "the " + productName + " stopped answering during the update. " + again;
-    brief = "stopped answering";
+    const auto reason = failures::ofWiredUpdate (manager, productName, failures::Surface::commandLine, gone);
+    outcome.why = reason.asLine();
+    outcome.brief = reason.brief;
 }

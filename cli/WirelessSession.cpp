@@ -4,32 +4,7 @@
 #include "cli/SignalPoints.h"
 #include "rtx/fwu/FwuNames.h"
 #include "rtx/fwu/GfFwu.h"
-
-namespace
-{
-/** What went wrong, in a few words, from the engine's account of each unit
-    ("unit 0 verified, unit 1 No capability"): the units that did not
-    verify, and without their numbers when there is only one. */
-juce::String briefOf (const juce::String& description)
-{
-    juce::StringArray failing;
-    int units = 0;
-    for (auto part : juce::StringArray::fromTokens (description, ",", ""))
-    {
-        part = part.trim();
-        if (part.isEmpty())
-            continue;
-        ++units;
-        if (! part.endsWith (" verified"))
-            failing.add (part);
-    }
-    if (failing.isEmpty())
-        return description.toLowerCase();
-    if (units == 1 && failing[0].startsWith ("unit "))
-        failing.set (0, failing[0].fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false));
-    return failing.joinIntoString (", ").toLowerCase();
-}
-} // namespace
+#include "ui/outcomes/FailureReason.h"
 
 WirelessSession::WirelessSession (RTXDeviceManager& managerToUse, const Timing& timingToUse)
     : manager (managerToUse), timing (timingToUse)
@@ -156,24 +131,18 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
         display.show ("Done", 100);
     display.finish();
 
-    const auto again = "Unplug the radio module, plug it in again and run the update again.";
-    if (ended == RTXUpdateOutcome::failed && manager.isAnotherProgramUpdating())
+    if (ended == RTXUpdateOutcome::failed)
     {
-        outcome.why = "another program is updating a Varnok product on this computer; nothing was written. "
-                      "Run the update again once it has finished.";
-        outcome.brief = "another program is updating";
-    }
-    else if (ended == RTXUpdateOutcome::failed)
-    {
-        const juce::String description (manager.getUpdateDescription());
-        outcome.why = "the " + productName + "'s units did not all take the firmware (" + description + "). " + again;
-        outcome.brief = briefOf (description);
+        const auto reason = failures::ofWirelessUpdate (manager, productName, failures::Surface::commandLine);
+        outcome.why = reason.asLine();
+        outcome.brief = reason.brief;
     }
     else if (ended == RTXUpdateOutcome::none && ! cancelled)
     {
-        outcome.why = "the " + productName + "'s radio module left during the update. Plug it in again and run "
-                      "\"varnok-update update " + productName + "\".";
-        outcome.brief = "radio module left";
+        const auto reason = failures::reasonFor (failures::Kind::radioModuleLeft, failures::Details (productName),
+                                                 failures::Surface::commandLine);
+        outcome.why = reason.asLine();
+        outcome.brief = reason.brief;
     }
     return outcome;
 }

@@ -95,8 +95,11 @@ public:
         cameBackInBootloader,    // it came back in its bootloader
         cameBackWithOtherVersion,// it came back running firmwareVersion, not the carried one
         didNotComeBack,          // it did not come back (or could not be read) within the limit
-        anotherProgramUpdating   // not begun: another program of ours is updating a product
+        anotherProgramUpdating,  // not begun: another program of ours is updating a product
+        productLeft              // it stopped answering while it was erased or written, and is gone
     };
+    /** The last of the failures above: a new one goes before it or moves this. */
+    static constexpr Failure lastFailure = Failure::productLeft;
     std::atomic<Failure> failure{ Failure::none };
     std::atomic<int> failedPage{ -1 };
 

@@ -170,6 +170,10 @@ bool HidDeviceThread::updatePass(bool& success)
             updater->restartApplication();
             success = readVersionBack();
         }
+        else
+        {
+            noteWhetherProductLeft();
+        }
         return true;  // one attempt per thread
     }
 
@@ -221,6 +225,23 @@ bool HidDeviceThread::updatePass(bool& success)
         return true;
     }
     return false;
+}
+
+void HidDeviceThread::noteWhetherProductLeft()
+{
+    using Failure = CFirmwareUpdater::Failure;
+    const auto failure = updater->failure.load();
+    if (failure != Failure::noAnswer && failure != Failure::noBootloaderAnswer)
+        return;
+    // A product that fell silent and is listed in neither mode was unplugged;
+    // one that is still listed hangs.
+    bootloaderModePresent = probe(false);
+    applicationModePresent = probe(true);
+    if (!bootloaderModePresent && !applicationModePresent)
+    {
+        CFirmwareUpdater::trace("Device left during the update");
+        updater->failure = Failure::productLeft;
+    }
 }
 
 void HidDeviceThread::settleBootloader()

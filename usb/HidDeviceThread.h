@@ -76,6 +76,9 @@ private:
     void exitSignalSent() override;
 
     bool probe(bool applicationMode);
+    /** After a failed write: a product that stopped answering and is gone
+        failed as productLeft. */
+    void noteWhetherProductLeft();
     /** Opens the product found in that mode; false if it cannot be opened. */
     bool openForWatch(bool applicationMode);
     void watchPass(bool& reported);

@@ -225,6 +225,8 @@ void RTXDeviceManager::startUpdate (const juce::String& productName)
         updateOutcome = RTXUpdateOutcome::failed;
         updateSettled = true;
         updateDescription = "another program is updating a Varnok product on this computer";
+        failedUnits.clear();
+        updateSilenced = false;
         setAnotherProgram (true);
         // As every end of an update: later, on the message thread.
         post ([] (RTXDeviceManager& m)
@@ -244,6 +246,8 @@ void RTXDeviceManager::startUpdate (const juce::String& productName)
     }
     updateOutcome = RTXUpdateOutcome::none;
     updateSettled = false;
+    failedUnits.clear();
+    updateSilenced = false;
     startTimer (updateCheckTimerId, updateCheckIntervalMs);
 
     GfFwu.CmdRemovePath (&GfFwu, nullptr);
@@ -343,11 +347,13 @@ void RTXDeviceManager::judgeUpdate()
     RTXUpdateOutcome outcome;
     bool silenced;
     std::string units;
+    std::vector<RTXUpdateWatch::FailedUnit> failed;
     {
         const std::lock_guard<std::mutex> hold (watchLock);
         outcome = watch.decide (platform::tickCountMs(), updateLimits);
         silenced = watch.endedBySilence();
         units = watch.describe();
+        failed = watch.failedUnits();
     }
 
     if (outcome == RTXUpdateOutcome::none)
@@ -361,6 +367,8 @@ void RTXDeviceManager::judgeUpdate()
     updateSettled = true;
     updateOutcome = outcome;
     updateDescription = units + (silenced ? " (no progress)" : "");
+    failedUnits = std::move (failed);
+    updateSilenced = silenced;
     GfTraceInfo ("Update %s%s: %s", rtxUpdateOutcomeText (outcome), silenced ? " (no progress)" : "", units.c_str());
     callListeners ([outcome] (RTXDeviceManagerListener& l) { l.rtxUpdateEnded (outcome); });
 }

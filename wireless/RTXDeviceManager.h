@@ -119,6 +119,13 @@ public:
         ended ("unit 0 verified, unit 1 No capability"); message thread. */
     const std::string& getUpdateDescription() const noexcept { return updateDescription; }
 
+    /** The units that failed in the update last asked for, once it has
+        ended; message thread. */
+    const std::vector<RTXUpdateWatch::FailedUnit>& getFailedUnits() const noexcept { return failedUnits; }
+
+    /** The update last asked for ended because no progress came. */
+    bool endedWithoutProgress() const noexcept { return updateSilenced; }
+
     /** The time limits of the updates started from now on, on the program's
         millisecond clock (platform/Clock.h); tests shorten or drive them. */
     RTXUpdateWatch::Limits updateLimits;
@@ -246,6 +253,8 @@ private:
     std::mutex watchLock;
     RTXUpdateWatch watch;
     std::string updateDescription;
+    std::vector<RTXUpdateWatch::FailedUnit> failedUnits;
+    bool updateSilenced = false;
     /** The connected module has answered the version query. */
     std::atomic<bool> versionKnown { false };
     std::string imageDirectory;

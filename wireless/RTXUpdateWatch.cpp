@@ -215,6 +215,34 @@ void RTXUpdateWatch::giveUpReadBack()
             unit.readBack = ReadBack::gaveUp;
 }
 
+std::vector<RTXUpdateWatch::FailedUnit> RTXUpdateWatch::failedUnits() const
+{
+    std::vector<FailedUnit> failed;
+
+    for (const auto& unit : units)
+    {
+        if (endOf (unit) != UnitEnd::failed)
+            continue;
+
+        FailedUnit f;
+        f.deviceNr = unit.deviceNr;
+        f.status = unit.status;
+        f.build = unit.build;
+        // In the order describe() tells them.
+        if (unit.completed && ! unit.verified)
+            f.failure = UnitFailure::completedWithoutVerifying;
+        else if (unit.readBack == ReadBack::other)
+            f.failure = UnitFailure::runsOtherBuild;
+        else if (unit.silent)
+            f.failure = UnitFailure::silent;
+        else
+            f.failure = UnitFailure::status;
+        failed.push_back (f);
+    }
+
+    return failed;
+}
+
 std::string RTXUpdateWatch::describe() const
 {
     std::string text;

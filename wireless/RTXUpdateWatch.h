@@ -67,6 +67,27 @@ public:
         "unit 0 verified, unit 1 No capability". */
     std::string describe() const;
 
+    /** How a unit the update concerns failed. */
+    enum class UnitFailure : std::uint8_t
+    {
+        completedWithoutVerifying, // reported its update complete without having verified the image
+        runsOtherBuild,            // notified again after its update, running another build
+        silent,                    // still running when no progress came for silenceMs
+        status                     // ended with a status other than up to date (FwuDeviceStatus)
+    };
+
+    /** One unit that failed, as describe() words it. */
+    struct FailedUnit
+    {
+        std::uint16_t deviceNr = 0;
+        UnitFailure failure = UnitFailure::status;
+        std::uint8_t status = 0; // its last status (FwuDeviceStatus)
+        std::string build;       // the build it reported last; empty when none
+    };
+
+    /** The concerned units that failed, in the order they were first heard of. */
+    std::vector<FailedUnit> failedUnits() const;
+
     /** Whether the unit has ended within this update, other than up to
         date: it must be offered no other update within it. */
     bool hasEnded (std::uint16_t deviceNr) const;

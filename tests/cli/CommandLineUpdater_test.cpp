@@ -180,7 +180,7 @@ TEST (CommandLineUpdate, OutcomesAndExitCodes)
           "Brisko: firmware update failed: the Brisko refused to erase page 3.", false },
         { "gone mid-write", "update Brisko --yes", 0x0109,
           [] (sim::VirtualWiredProduct& p) { p.vanishAt (sim::VirtualWiredProduct::Step::pageData, 5); },
-          ExitCode::failed, "the Brisko left during the update. Plug it in again", false },
+          ExitCode::failed, "the Brisko was disconnected while it was being written. Plug it in again", false },
         { "back with its old version", "update Brisko --yes", 0x0109,
           [] (sim::VirtualWiredProduct& p) { p.setReturn (sim::VirtualWiredProduct::Return::withOldVersion); },
           ExitCode::failed, "version not confirmed: the firmware was written, but the Brisko came back running "
@@ -302,11 +302,11 @@ TEST (CommandLineUpdate, WirelessOutcomes)
     } cases[] {
         { "a unit that has no capability", "update Skylet --yes",
           [] (sim::VirtualSkylet::Options& o) { o.faults.statusOnUpdateRequest = 0x1E; }, ExitCode::failed,
-          "Skylet: firmware update failed: the Skylet's units did not all take the firmware (unit 0 No capability). "
-          "Unplug the radio module" },
+          "Skylet: firmware update failed: the Skylet unit 0 reported \"No capability\"; its update did not finish. "
+          "Switch the unit off and on" },
         { "a unit that falls silent", "update Skylet --yes",
           [] (sim::VirtualSkylet::Options& o) { o.faults.silentAfterBlocks = 2; }, ExitCode::failed,
-          "(unit 0 silent (no progress))" },
+          "the Skylet unit 0 made no progress for a minute." },
         { "forced onto a unit that runs the carried build", "update Skylet --yes --force",
           [&] (sim::VirtualSkylet::Options& o)
           {
@@ -316,10 +316,10 @@ TEST (CommandLineUpdate, WirelessOutcomes)
           ExitCode::nothingToDo, "Skylet: every unit already runs the carried build; nothing was written." },
         { "a unit that completes without verifying", "update Skylet --yes",
           [] (sim::VirtualSkylet::Options& o) { o.faults.completeWithoutVerifying = true; }, ExitCode::failed,
-          "(unit 0 completed without verifying" },
+          "the Skylet unit 0 completed its update without verifying it." },
         { "a unit that falls back to its old build", "update Skylet --yes",
           [] (sim::VirtualSkylet::Options& o) { o.faults.keepOldBuildAfterUpdate = true; }, ExitCode::failed,
-          "(unit 0 still runs build 20230601 12:00)" },
+          "the Skylet unit 0 verified its firmware, but still runs build 20230601 12:00." },
         { "a verified unit never notified again", "update Skylet --yes",
           [] (sim::VirtualSkylet::Options& o) { o.faults.quietAfterUpdate = true; }, ExitCode::done,
           "Firmware update is now complete: the Skylet runs firmware 1.16." },

@@ -228,6 +228,10 @@ TEST_P(UnpluggedDuringUpdate, EndsInFailure)
     EXPECT_FALSE(product->flashEquals(manager.updater->image, manager.updater->imageSize));
     if (GetParam().phase == Phase::whileSettling)
         EXPECT_EQ(wiredtest::commandsOf(*product), std::vector<std::string>{ "R0" });
+    // Gone while it was erased or written: the pages and the command line
+    // tell that it was disconnected, not that it stopped answering.
+    if (GetParam().phase == Phase::midErase || GetParam().phase == Phase::midWrite)
+        EXPECT_EQ(manager.updater->failure.load(), CFirmwareUpdater::Failure::productLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, UnpluggedDuringUpdate,
