@@ -16,6 +16,8 @@
 #include "rtx/hid/GfWinHidDriver.h"
 #include "rtx/hid/HidNot.h"
 #include "ui/catalogue/ProductCatalogue.h"
+#include "ui/outcomes/SupportReport.h"
+#include "ui/outcomes/UpdateHistory.h"
 #include "ui/versions/UpdateConditions.h"
 #include "ui/versions/WiredVersions.h"
 #include "usb/FirmwareUpdaterFactory.h"
@@ -199,6 +201,9 @@ int CommandLineUpdater::run (const juce::StringArray& arguments)
             return finish (ExitCode::done);
         case Invocation::Command::info:
             return finish (info (invocation.json));
+        case Invocation::Command::history:
+            return finish (history (invocation.json));
+        case Invocation::Command::report:
         case Invocation::Command::list:
         case Invocation::Command::update:
         case Invocation::Command::none:
@@ -225,7 +230,9 @@ int CommandLineUpdater::run (const juce::StringArray& arguments)
     Sessions runSessions (console);
     sessions = &runSessions;
     Tally tally;
-    const int code = updating ? update (invocation, tally) : list (invocation.json);
+    const int code = updating                                          ? update (invocation, tally)
+                     : invocation.command == Invocation::Command::report ? report (invocation.reportFile)
+                                                                         : list (invocation.json);
     // The device threads end before the demo's bus goes.
     runSessions.wired.reset();
     runSessions.wireless.reset();
@@ -688,6 +695,10 @@ void CommandLineUpdater::updateOne (const Found& f, const juce::String& label, T
     }
 
     ProgressDisplay display (console, name, style, f.report.id);
+    history::Recorder record ("command line", name, f.report.wireless ? "wireless" : "wired");
+    record.record.device = f.report.id;
+    record.record.before = f.report.version;
+    record.record.carried = f.report.carried;
     bool succeeded = false, cancelled = false, nothingToDo = false;
     juce::String why, brief;
 
@@ -758,6 +769,12 @@ void CommandLineUpdater::updateOne (const Found& f, const juce::String& label, T
         fail (line);
     }
 
+    if (succeeded)
+        record.record.readBack = f.report.carried;
+    history::Store store;
+    record.finish (nothingToDo ? juce::String ("up to date") : result, succeeded ? juce::String() : brief, store,
+                   [this] (const juce::String& warning) { warnAboutHistory (warning); });
+
     if (json)
     {
         auto event = eventObject ("outcome");
@@ -771,8 +788,89 @@ void CommandLineUpdater::updateOne (const Found& f, const juce::String& label, T
     }
 }
 
+void CommandLineUpdater::warnAboutHistory (const juce::String& warning)
+{
+    console.err ("varnok-update: warning: " + warning + " The update is not affected.\n");
+}
+
 //==============================================================================
-int CommandLineUpdater::info (bool json)
+int CommandLineUpdater::history (bool json)
+{
+    const history::Store store;
+    const auto contents = store.load();
+
+    if (json)
+    {
+        juce::Array<juce::var> records;
+        for (auto r = contents.records.rbegin(); r != contents.records.rend(); ++r)
+            records.add (juce::JSON::parse (history::toLine (*r)));
+        auto* o = new juce::DynamicObject();
+        juce::var document (o);
+        o->setProperty ("schema", reports::schemaVersion);
+        o->setProperty ("history", records);
+        o->setProperty ("damaged_lines", contents.damagedLines);
+        console.out (juce::JSON::toString (document) + "\n");
+    }
+    else if (contents.records.empty())
+    {
+        console.out ("No update has been recorded yet.\n");
+    }
+    else
+    {
+        for (auto r = contents.records.rbegin(); r != contents.records.rend(); ++r)
+        {
+            juce::String line;
+            line << r->start << "  " << r->product;
+            if (r->device.isNotEmpty())
+                line << " (" << r->device << ")";
+            line << "  " << (r->before.isNotEmpty() ? r->before : juce::String ("?")) << " to "
+                 << (r->carried.isNotEmpty() ? r->carried : juce::String ("?")) << "  " << r->outcome;
+            if (r->reason.isNotEmpty())
+                line << ": " << r->reason;
+            line << "  (" << r->from << ", " << juce::String ((double) r->durationMs / 1000.0, 1) << " s)\n";
+            console.out (line);
+        }
+    }
+
+    if (contents.damagedLines > 0)
+        console.err ("varnok-update: " + juce::String (contents.damagedLines) + " damaged line"
+                     + (contents.damagedLines == 1 ? " of the history was" : "s of the history were") + " skipped.\n");
+    return ExitCode::done;
+}
+
+int CommandLineUpdater::report (const juce::String& fileName)
+{
+    const auto names = updatableProductNames();
+    const auto found = lookFor (names, 0, true);
+    if (sessions->interruptions.arrived())
+    {
+        fail ("cancelled.");
+        return ExitCode::failed;
+    }
+
+    std::vector<ProductReport> products;
+    for (const auto& f : found)
+        products.push_back (f.report);
+
+    support::ReportParts parts;
+    parts.from = "command line";
+    parts.attached = products.empty() ? juce::String ("No Varnok product is attached.\n") : reports::listText (products);
+    parts.carried = reports::infoText (carriedFirmware());
+
+    const auto name = fileName.isNotEmpty() ? fileName : support::defaultReportName (juce::Time::getCurrentTime());
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+    juce::String why;
+    if (! support::writeReport (file, support::buildReport (parts, history::Store(), support::currentTraceFile()), why))
+    {
+        fail ("the report could not be written to " + name + ": " + why + ".");
+        return ExitCode::failed;
+    }
+    console.out ("Report written to " + name + ".\n");
+    return ExitCode::done;
+}
+
+//==============================================================================
+std::vector<CarriedFirmware> CommandLineUpdater::carriedFirmware() const
 {
     std::vector<CarriedFirmware> products;
 
@@ -791,7 +889,12 @@ int CommandLineUpdater::info (bool json)
     for (const auto& image : { varnok::resources::fwuImageA(), varnok::resources::fwuImageB() })
         wireless.images.push_back ({ image.size, sha256Hex (image.data, image.size) });
     products.push_back (wireless);
+    return products;
+}
 
+int CommandLineUpdater::info (bool json)
+{
+    const auto products = carriedFirmware();
     console.out (json ? reports::infoJson (products) : reports::infoText (products));
     return ExitCode::done;
 }

@@ -48,6 +48,12 @@ private:
     int list (bool json);
     int update (const Invocation& invocation, Tally& tally);
     int info (bool json);
+    int history (bool json);
+    int report (const juce::String& fileName);
+    /** The carried firmware, as info tells it. */
+    std::vector<CarriedFirmware> carriedFirmware() const;
+    /** Says once per run that the history could not be written. */
+    void warnAboutHistory (const juce::String& warning);
 
     WiredSession& wiredSession();
     WirelessSession& wirelessSession();

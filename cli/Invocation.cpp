@@ -14,6 +14,8 @@ Invocation::Command commandNamed (const juce::String& word)
     if (word == "list")   return Invocation::Command::list;
     if (word == "update") return Invocation::Command::update;
     if (word == "info")   return Invocation::Command::info;
+    if (word == "history") return Invocation::Command::history;
+    if (word == "report") return Invocation::Command::report;
     return Invocation::Command::none;
 }
 
@@ -144,23 +146,30 @@ Invocation Invocation::parse (const juce::StringArray& arguments)
 
     if (words.isEmpty())
     {
-        fail ("no command given: list, update or info");
+        fail ("no command given: list, update, info, history or report");
         return invocation;
     }
 
     invocation.command = commandNamed (words[0]);
     if (invocation.command == Command::none)
     {
-        fail ("unknown command \"" + words[0] + "\": list, update or info");
+        fail ("unknown command \"" + words[0] + "\": list, update, info, history or report");
         return invocation;
     }
 
+    const auto commandWord = words[0];
     words.remove (0);
     if (invocation.command == Command::update)
         invocation.product = words.joinIntoString (" ");
+    else if (invocation.command == Command::report && words.size() <= 1)
+        invocation.reportFile = words[0];
+    else if (invocation.command == Command::report)
+        fail (words[1] + " is not understood here: report takes one file name");
     else if (! words.isEmpty())
-        fail (words[0] + " is not understood here: " + juce::String (invocation.command == Command::list ? "list" : "info")
-              + " takes no product name");
+        fail (words[0] + " is not understood here: " + commandWord + " takes no product name");
+
+    if (invocation.command == Command::report && invocation.json)
+        fail ("--json belongs to the list, info, history and update commands");
 
     if (invocation.command != Command::update && (invocation.force || invocation.yes || waitGiven || invocation.quiet))
         fail ("--force, --yes, --wait and --quiet belong to the update command");
@@ -179,6 +188,8 @@ juce::String Invocation::helpText()
         + "       varnok-update [--demo] [--verbose] update [PRODUCT | ID] [--force] [--yes]\n"
         + "                     [--wait SECONDS] [--ignore-power] [--json | --quiet]\n"
         + "       varnok-update info [--json]\n"
+        + "       varnok-update history [--json]\n"
+        + "       varnok-update [--demo] report [FILE]\n"
         + "       varnok-update --help | --version\n"
         + "\n"
         + paragraph ("Updates the firmware of Varnok's USB audio products with the firmware this program carries: the wired "
@@ -196,13 +207,22 @@ juce::String Invocation::helpText()
         + "            and without one refuses unless --yes is given\n"
         + "  info      the carried firmware: product, version, size and SHA-256 of\n"
         + "            each image\n"
+        + "  history   the updates this computer has made with the window or with\n"
+        + "            varnok-update, newest first: when, which product, the versions\n"
+        + "            before, carried and read back, how it ended and why\n"
+        + "  report    writes a report for support to FILE (by default\n"
+        + "            varnok-report-DATE.txt in the current folder): the program and\n"
+        + "            the system, the attached products, the carried firmware, the\n"
+        + "            last 20 updates and the end of the last trace; no user names,\n"
+        + "            no home folder, no environment\n"
         + "\n"
         + productNamesParagraph()
         + "\n"
         + "Options:\n"
-        + "  --json          list, info: one JSON document (schema 1, see the manual\n"
-        + "                  page); update: one JSON object per line for each event,\n"
-        + "                  ending with a summary, and no text on standard output\n"
+        + "  --json          list, info, history: one JSON document (schema 1, see\n"
+        + "                  the manual page); update: one JSON object per line for\n"
+        + "                  each event, ending with a summary, and no text on\n"
+        + "                  standard output\n"
         + "  --quiet, -q     update: only errors and the final line\n"
         + "  --force         update: install whatever the versions say\n"
         + "  --yes, -y       update: do not ask before updating\n"

@@ -11,6 +11,8 @@ struct Invocation
         list,
         update,
         info,
+        history,
+        report,
         help,
         version
     };
@@ -20,7 +22,9 @@ struct Invocation
         a name, or the id of one attached product (as list shows it); empty
         means every attached product that needs it. */
     juce::String product;
-    /** list, info: one JSON document; update: one JSON event per line. */
+    /** report: the file to write; empty for the default name. */
+    juce::String reportFile;
+    /** list, info, history: one JSON document; update: one JSON event per line. */
     bool json = false;
     /** update: only errors and the final line. */
     bool quiet = false;

@@ -14,6 +14,13 @@ namespace platform
     may write to it. */
 std::string privateStateDirectory(const char* name);
 
+/** The folder of this program's own records (its update history):
+    $XDG_STATE_HOME/varnok-firmware-updater, else
+    ~/.local/state/varnok-firmware-updater; on Windows
+    %LOCALAPPDATA%\Varnok\Firmware Updater. Made and checked as
+    privateStateDirectory() does; empty when it cannot be had. */
+std::string programStateDirectory();
+
 /** Makes the folder (mode 0700) unless it exists, then checks it as above. */
 bool ensurePrivateDirectory(const std::string& path);
 
@@ -33,4 +40,17 @@ bool renamePrivateFile(const std::string& folder, const char* from, const char* 
 
 /** Deletes name; true when it is gone (also when it never existed). */
 bool removePrivateFile(const std::string& folder, const char* name);
+
+// Built on the three above, alike on every system.
+
+/** Appends bytes to name (made as openPrivateFile makes it) in one write,
+    so that lines appended by several programs at once stay whole. */
+bool appendToPrivateFile(const std::string& folder, const char* name, const std::string& bytes);
+
+/** The last maxBytes of name (all of it when it is smaller); false when it
+    cannot be opened or read. A missing file reads as empty. */
+bool readPrivateFile(const std::string& folder, const char* name, std::size_t maxBytes, std::string& content);
+
+/** Replaces name's content: written to a file beside it, then renamed over it. */
+bool replacePrivateFile(const std::string& folder, const char* name, const std::string& content);
 } // namespace platform

@@ -93,6 +93,8 @@ std::string privateStateDirectory(const char* name)
     return ensurePrivateDirectory(folder) ? folder : std::string();
 }
 
+std::string programStateDirectory() { return privateStateDirectory("varnok-firmware-updater"); }
+
 std::FILE* openPrivateFile(const std::string& folder, const char* name)
 {
     if (!isPlainName(name))

@@ -99,6 +99,17 @@ std::string privateStateDirectory(const char* name)
     return ensurePrivateDirectory(folder) ? folder : std::string();
 }
 
+std::string programStateDirectory()
+{
+    PWSTR local = nullptr;
+    if (FAILED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local)))
+        return {};
+    const std::wstring base = local;
+    ::CoTaskMemFree(local);
+    const std::string folder = portablePath(base) + "/Varnok/Firmware Updater";
+    return ensurePrivateDirectory(folder) ? folder : std::string();
+}
+
 std::FILE* openPrivateFile(const std::string& folder, const char* name)
 {
     if (!isPlainName(name))

@@ -122,7 +122,7 @@ TEST (JsonSchema, TheReadmeAndTheManualPageNameEveryField)
     juce::StringArray fields;
     const auto defs = checker.schema()["$defs"];
     for (const auto* def : { "product", "radio_module", "unit", "chosen", "phase", "progress", "notice", "outcome",
-                             "summary" })
+                             "summary", "history", "historyRecord" })
         if (auto* properties = defs[def]["properties"].getDynamicObject())
             for (const auto& p : properties->getProperties())
                 fields.addIfNotAlreadyThere (p.name.toString());

@@ -25,7 +25,7 @@ TEST (ManualPage, NamesEveryOptionAndExitCodeThatHelpNames)
     for (const auto& option : options)
         EXPECT_TRUE (page.contains (option)) << option.toStdString() << " is in --help but not in the manual page";
 
-    for (const auto& command : { "list", "update", "info" })
+    for (const auto& command : { "list", "update", "info", "history", "report" })
         EXPECT_TRUE (page.contains (".B " + juce::String (command))) << command;
 
     for (const int code : { ExitCode::done, ExitCode::failed, ExitCode::nothingToDo, ExitCode::noProduct,

@@ -1,5 +1,7 @@
 #include "support/TestSystem.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,6 +56,7 @@ bool systemKeepsAccessLists() { return true; }  // mode bits are always kept
 namespace
 {
 std::string ownLockFile;
+std::string ownStateFolder;
 } // namespace
 
 void isolateFromMachine()
@@ -66,6 +69,16 @@ void isolateFromMachine()
         ownLockFile = temp + "/varnok-test-lock-" + std::to_string(::getpid());
         setEnvironment("VARNOK_PRODUCT_LOCK", ownLockFile.c_str());
     }
+    // The update history and the trace of the programs under test stay out
+    // of the user's own state folder.
+    if (!getEnvironment("XDG_STATE_HOME", value))
+    {
+        std::string temp = "/tmp";
+        getEnvironment("TMPDIR", temp);
+        ownStateFolder = temp + "/varnok-test-state-" + std::to_string(::getpid());
+        ::mkdir(ownStateFolder.c_str(), 0700);
+        setEnvironment("XDG_STATE_HOME", ownStateFolder.c_str());
+    }
     if (!getEnvironment("DBUS_SYSTEM_BUS_ADDRESS", value))
         setEnvironment("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/varnok-tests-start-their-own-bus");
 }
@@ -74,6 +87,8 @@ void endMachineIsolation()
 {
     if (!ownLockFile.empty())
         ::unlink(ownLockFile.c_str());
+    if (!ownStateFolder.empty())
+        juce::File(ownStateFolder).deleteRecursively();
 }
 
 unsigned currentProcessId() { return static_cast<unsigned>(::getpid()); }

@@ -1,0 +1,178 @@
+#include "ui/outcomes/UpdateHistory.h"
+
+#include "platform/UserDirs.h"
+
+#include <atomic>
+
+namespace history
+{
+namespace
+{
+struct Field
+{
+    const char* name;
+    juce::String Record::*text;
+};
+
+const Field fields[] {
+    { "start", &Record::start },     { "end", &Record::end },         { "program", &Record::program },
+    { "from", &Record::from },       { "product", &Record::product }, { "device", &Record::device },
+    { "connection", &Record::connection }, { "before", &Record::before }, { "carried", &Record::carried },
+    { "read_back", &Record::readBack }, { "outcome", &Record::outcome }, { "reason", &Record::reason },
+};
+
+/** Drops every record but the newest capacity ones, keeping the lines as
+    they are. */
+std::string newestLines (const std::string& content, int keep)
+{
+    std::size_t from = content.size();
+    int lines = 0;
+    // The content ends with a line break: count breaks from the end.
+    for (std::size_t i = content.size(); i-- > 0;)
+        if (content[i] == '\n' && i + 1 < content.size() && ++lines == keep)
+        {
+            from = i + 1;
+            break;
+        }
+    return lines < keep ? content : content.substr (from);
+}
+
+std::atomic<bool> warnedAboutWriting { false };
+
+int countLines (const std::string& content)
+{
+    int lines = 0;
+    for (const char c : content)
+        lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+} // namespace
+
+bool Record::operator== (const Record& other) const
+{
+    for (const auto& f : fields)
+        if (this->*(f.text) != other.*(f.text))
+            return false;
+    return durationMs == other.durationMs;
+}
+
+juce::String toLine (const Record& record)
+{
+    auto* object = new juce::DynamicObject();
+    juce::var holder (object);
+    object->setProperty ("schema", 1);
+    for (const auto& f : fields)
+    {
+        const auto& text = record.*(f.text);
+        object->setProperty (f.name, text.isEmpty() ? juce::var() : juce::var (text));
+    }
+    object->setProperty ("duration_ms", record.durationMs);
+    return juce::JSON::toString (holder, true);
+}
+
+Contents parse (const std::string& content)
+{
+    Contents contents;
+    std::size_t from = 0;
+    while (from < content.size())
+    {
+        std::size_t end = content.find_first_of ("\r\n", from);
+        if (end == std::string::npos)
+            end = content.size();
+        const char* data = content.data() + from;
+        const auto length = (int) (end - from);
+        from = end + 1;
+
+        // Bytes that are no text make the line damaged, not the file.
+        if (! juce::CharPointer_UTF8::isValidString (data, length))
+        {
+            ++contents.damagedLines;
+            continue;
+        }
+        const auto line = juce::String::fromUTF8 (data, length);
+        if (line.trim().isEmpty())
+            continue;
+        juce::var parsed;
+        const bool read = juce::JSON::parse (line, parsed).wasOk();
+        auto* object = read ? parsed.getDynamicObject() : nullptr;
+        if (object == nullptr || ! object->hasProperty ("outcome") || ! object->hasProperty ("product"))
+        {
+            ++contents.damagedLines;
+            continue;
+        }
+        Record record;
+        for (const auto& f : fields)
+        {
+            const auto value = object->getProperty (f.name);
+            if (value.isString())
+                record.*(f.text) = value.toString();
+        }
+        const auto duration = object->getProperty ("duration_ms");
+        if (duration.isInt() || duration.isInt64())
+            record.durationMs = (juce::int64) duration;
+        else if (duration.isDouble() && (double) duration >= 0.0 && (double) duration < 1.0e15)
+            record.durationMs = (juce::int64) (double) duration;
+        contents.records.push_back (record);
+    }
+    return contents;
+}
+
+Store::Store() : Store (platform::programStateDirectory()) {}
+
+Store::Store (std::string folderToUse) : folder (std::move (folderToUse)) {}
+
+bool Store::append (const Record& record)
+{
+    if (folder.empty())
+        return false;
+    const auto line = (toLine (record) + "\n").toStdString();
+    if (! platform::appendToPrivateFile (folder, fileName, line))
+        return false;
+
+    std::string content;
+    if (platform::readPrivateFile (folder, fileName, readLimit, content) && countLines (content) > capacity)
+        platform::replacePrivateFile (folder, fileName, newestLines (content, capacity));
+    return true;
+}
+
+Contents Store::load() const
+{
+    std::string content;
+    if (folder.empty() || ! juce::File (juce::String (folder)).getChildFile (fileName).existsAsFile()
+        || ! platform::readPrivateFile (folder, fileName, readLimit, content))
+        return {};
+    // A read that began inside a line leaves that part as a damaged line.
+    return parse (content);
+}
+
+void Recorder::forgetWarning() { warnedAboutWriting = false; }
+
+juce::String isoTime (juce::int64 millisSince1970) { return juce::Time (millisSince1970).toISO8601 (true); }
+
+Recorder::Recorder (const juce::String& from, const juce::String& product, const juce::String& connection)
+    : startedMs (juce::Time::currentTimeMillis())
+{
+    record.start = isoTime (startedMs);
+    record.program = VARNOK_APP_VERSION;
+    record.from = from;
+    record.product = product;
+    record.connection = connection;
+}
+
+bool Recorder::finish (const juce::String& outcome, const juce::String& reason, Store& store,
+                       const std::function<void (const juce::String&)>& warn)
+{
+    const auto now = juce::Time::currentTimeMillis();
+    record.end = isoTime (now);
+    record.durationMs = juce::jmax<juce::int64> (0, now - startedMs);
+    record.outcome = outcome;
+    record.reason = reason;
+    if (store.append (record))
+        return true;
+
+    if (warn != nullptr && ! warnedAboutWriting.exchange (true))
+        warn ("The update history could not be written"
+              + juce::String (store.getFolder().empty() ? ": no private state folder could be had." : "."));
+    return false;
+}
+} // namespace history
