@@ -16,6 +16,9 @@ UpdateCompleteProductPage::UpdateCompleteProductPage()
 
     if (picture != nullptr)
         addAndMakeVisible (*picture);
+
+    if (reason().has_value())
+        addAndMakeVisible (reportLink);
 }
 
 UpdateCompleteProductPage::~UpdateCompleteProductPage()
@@ -39,8 +42,19 @@ PageTexts UpdateCompleteProductPage::getTexts() const
     if (succeeded)
         texts.lines.add ({ "Your " + productName + " is running the firmware version " + version,
                            { 0.0f, 0.7f, 1.0f, 0.066f }, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
+    else if (const auto why = reason())
+        texts.lines.add ({ failureReasonText (*why), failureReasonArea(), TextStyle::book, 0.75f,
+                           juce::Justification::centred, 2 });
 
     return texts;
+}
+
+std::optional<failures::Reason> UpdateCompleteProductPage::reason() const
+{
+    const auto* manager = DeviceManager::getInstance();
+    if (manager->updateSucceeded)
+        return std::nullopt;
+    return failures::ofWiredUpdate (*manager, PageManager::getInstance()->getProductName(), failures::Surface::window);
 }
 
 void UpdateCompleteProductPage::resized()
@@ -52,6 +66,9 @@ void UpdateCompleteProductPage::resized()
 
     if (picture != nullptr)
         placeProductPicture (*picture);
+
+    const auto link = reportLinkArea();
+    reportLink.setBounds (relativeArea (link.getX(), link.getY(), link.getWidth(), link.getHeight()).toNearestInt());
 }
 
 void UpdateCompleteProductPage::paint (juce::Graphics& g)

@@ -16,6 +16,9 @@ UpdateCompleteRTXProductPage::UpdateCompleteRTXProductPage()
 
     if (picture != nullptr)
         addAndMakeVisible (*picture);
+
+    if (reason().has_value())
+        addAndMakeVisible (reportLink);
 }
 
 UpdateCompleteRTXProductPage::~UpdateCompleteRTXProductPage()
@@ -39,8 +42,19 @@ PageTexts UpdateCompleteRTXProductPage::getTexts() const
         texts.lines.add ({ "Your " + productName + " is running the firmware version "
                                + formatVersionWord (manager->getLatestVersion()),
                            { 0.0f, 0.7f, 1.0f, 0.066f }, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
+    else if (const auto why = reason())
+        texts.lines.add ({ failureReasonText (*why), failureReasonArea(), TextStyle::book, 0.75f,
+                           juce::Justification::centred, 2 });
 
     return texts;
+}
+
+std::optional<failures::Reason> UpdateCompleteRTXProductPage::reason() const
+{
+    const auto* manager = RTXDeviceManager::getInstance();
+    if (manager->getUpdateOutcome() != RTXUpdateOutcome::failed)
+        return std::nullopt;
+    return failures::ofWirelessUpdate (*manager, PageManager::getInstance()->getProductName(), failures::Surface::window);
 }
 
 void UpdateCompleteRTXProductPage::paint (juce::Graphics& g)
@@ -58,6 +72,9 @@ void UpdateCompleteRTXProductPage::resized()
 
     if (picture != nullptr)
         placeProductPicture (*picture);
+
+    const auto link = reportLinkArea();
+    reportLink.setBounds (relativeArea (link.getX(), link.getY(), link.getWidth(), link.getHeight()).toNearestInt());
 }
 
 void UpdateCompleteRTXProductPage::buttonClicked (juce::Button* button)

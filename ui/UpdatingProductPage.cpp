@@ -3,6 +3,8 @@
 #include "style/ProductPictures.h"
 #include "ui/PageIds.h"
 #include "ui/PageManager.h"
+#include "ui/outcomes/FailureReason.h"
+#include "ui/versions/WiredVersions.h"
 #include "usb/DeviceManager.h"
 
 UpdatingProductPage::Timing UpdatingProductPage::timing;
@@ -69,6 +71,9 @@ void UpdatingProductPage::timerCallback (int timerId)
             // this page, so the update thread is the only one.
             stopTimer (startTimerId);
             startTimer (pollTimerId, pageTiming.pollMs);
+            record = std::make_unique<history::Recorder> ("window", PageManager::getInstance()->getProductName(), "wired");
+            record->record.before = wiredversions::text (wiredversions::ofDevice (*manager));
+            record->record.carried = wiredversions::text (wiredversions::carried (*manager));
             manager->startUpdate();
             break;
 
@@ -78,6 +83,7 @@ void UpdatingProductPage::timerCallback (int timerId)
 
             if (manager->updateComplete)
             {
+                recordOutcome (*manager);
                 progressWidget.showProgress (100);
                 stopTimer (pollTimerId);
                 startTimer (finishTimerId, pageTiming.resultDelayMs);
@@ -98,4 +104,25 @@ void UpdatingProductPage::timerCallback (int timerId)
         default:
             break;
     }
+}
+
+void UpdatingProductPage::recordOutcome (const DeviceManager& manager)
+{
+    if (record == nullptr)
+        return;
+    const bool succeeded = manager.updateSucceeded;
+    const bool cancelled = manager.updateCancelled();
+    juce::String reason;
+    if (! succeeded)
+        reason = failures::ofWiredUpdate (manager, record->record.product, failures::Surface::window).brief;
+    if (succeeded)
+        record->record.readBack = record->record.carried;
+    else if (manager.updater != nullptr
+             && manager.updater->failure == CFirmwareUpdater::Failure::cameBackWithOtherVersion)
+        record->record.readBack = wiredversions::text (manager.updater->firmwareVersion);
+
+    history::Store store;
+    record->finish (succeeded ? "updated" : cancelled ? "cancelled" : "failed", reason, store,
+                    [] (const juce::String& warning) { CFirmwareUpdater::trace ("%s", warning.toRawUTF8()); });
+    record.reset();
 }

@@ -5,6 +5,11 @@
 #include "style/ProgressWidget.h"
 #include "ui/Page.h"
 #include "ui/PageText.h"
+#include "ui/outcomes/UpdateHistory.h"
+
+#include <memory>
+
+class DeviceManager;
 
 class UpdatingProductPage final : public Page,
                                   public juce::MultiTimer
@@ -44,9 +49,14 @@ public:
     void timerCallback (int timerId) override;
 
 private:
+    /** Appends the ended update's record to the history, once. */
+    void recordOutcome (const DeviceManager& manager);
+
     std::unique_ptr<juce::Drawable> picture;
     ProgressWidget progressWidget;
     const Timing pageTiming;
+    /** The update's record for the history, from its start to its end. */
+    std::unique_ptr<history::Recorder> record;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdatingProductPage)
 };

@@ -3,6 +3,9 @@
 #include "style/ProductPictures.h"
 #include "ui/PageIds.h"
 #include "ui/PageManager.h"
+#include "rtx/gf/GfTrace.h"
+#include "ui/catalogue/ProductCatalogue.h"
+#include "ui/outcomes/FailureReason.h"
 #include "wireless/RTXDeviceManager.h"
 
 UpdatingRTXProductPage::UpdatingRTXProductPage()
@@ -19,6 +22,9 @@ UpdatingRTXProductPage::UpdatingRTXProductPage()
 
     // No buttons: nothing may interrupt the update from here.
     progressWidget.startSpinning();
+    record = std::make_unique<history::Recorder> ("window", PageManager::getInstance()->getProductName(), "wireless");
+    record->record.before = formatVersionWord (manager->getFirmwareVersion());
+    record->record.carried = formatVersionWord (manager->getLatestVersion());
     manager->startUpdate();
 }
 
@@ -66,6 +72,9 @@ void UpdatingRTXProductPage::rtxConnectionChanged (bool connected)
         return;
 
     RTXDeviceManager::getInstance()->removeListener (this);
+    const failures::Details details (PageManager::getInstance()->getProductName());
+    const auto left = failures::reasonFor (failures::Kind::radioModuleLeft, details, failures::Surface::window);
+    recordOutcome ("failed", left.brief);
     PageManager::getInstance()->showPage (PageIds::connectRTXProduct);
 }
 
@@ -83,7 +92,28 @@ void UpdatingRTXProductPage::rtxUpdateEnded (RTXUpdateOutcome outcome)
     // The result is in: a disconnection told while this page slides out (a
     // module restarting after its update) must not replace the result page.
     // One unit's completion alone does not lead on while others still run.
-    RTXDeviceManager::getInstance()->removeListener (this);
+    auto* manager = RTXDeviceManager::getInstance();
+    manager->removeListener (this);
+    if (outcome == RTXUpdateOutcome::complete && record != nullptr)
+        record->record.readBack = record->record.carried;
+    recordOutcome (outcome == RTXUpdateOutcome::complete   ? "updated"
+                   : outcome == RTXUpdateOutcome::upToDate ? "up to date"
+                                                           : "failed",
+                   outcome == RTXUpdateOutcome::failed
+                       ? failures::ofWirelessUpdate (*manager, PageManager::getInstance()->getProductName(),
+                                                     failures::Surface::window)
+                             .brief
+                       : juce::String());
     PageManager::getInstance()->showPage (outcome == RTXUpdateOutcome::upToDate ? PageIds::rtxFirmwareIsUpToDate
                                                                                 : PageIds::updateCompleteRTXProduct);
+}
+
+void UpdatingRTXProductPage::recordOutcome (const juce::String& outcome, const juce::String& reason)
+{
+    if (record == nullptr)
+        return;
+    history::Store store;
+    record->finish (outcome, reason, store,
+                    [] (const juce::String& warning) { GfTraceInfo ("%s", warning.toRawUTF8()); });
+    record.reset();
 }

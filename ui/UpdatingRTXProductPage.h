@@ -8,6 +8,7 @@
 #include "style/ProgressWidget.h"
 #include "ui/Page.h"
 #include "ui/PageText.h"
+#include "ui/outcomes/UpdateHistory.h"
 #include "wireless/RTXDeviceManagerListener.h"
 
 class UpdatingRTXProductPage final : public Page,
@@ -31,7 +32,12 @@ public:
     const ProgressWidget& getProgressWidget() const noexcept { return progressWidget; }
 
 private:
+    /** Appends the ended update's record to the history, once. */
+    void recordOutcome (const juce::String& outcome, const juce::String& reason);
+
     std::unique_ptr<juce::Drawable> picture;
+    /** The update's record for the history, from its start to its end. */
+    std::unique_ptr<history::Recorder> record;
     ProgressWidget progressWidget;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdatingRTXProductPage)

@@ -4,6 +4,7 @@
 
 #include "ui/FirmwareIsUpToDatePage.h"
 #include "ui/UpdateCompleteProductPage.h"
+#include "ui/outcomes/FailureReason.h"
 #include "usb/FirmwareUpdaterFactory.h"
 
 using wiredpages::WiredPages;
@@ -46,8 +47,10 @@ TEST_F (ResultPages, completePageTellsSuccessWithTheVersionAndFailureWithout)
 
     manager().updateSucceeded = false;
     texts = page->getTexts();
-    ASSERT_EQ (texts.lines.size(), 1);
+    ASSERT_EQ (texts.lines.size(), 2);
     EXPECT_EQ (texts.lines[0].text, "Firmware update failed");
+    EXPECT_EQ (texts.lines[1].text, "The update of the Brisko ended before its new firmware was confirmed.\r\n"
+                                    "Unplug it, plug it in again and try once more.");
 
     // Without an updater there is no version to name.
     manager().updateSucceeded = true;
@@ -84,8 +87,10 @@ TEST_F (ResultPages, homeButtonSitsAtTheBottomCentreAndLeadsBackToTheChoice)
         EXPECT_EQ (page->getHomeButton().getBounds(), juce::Rectangle<int> (297, 374, 66, 44));
 
         // The front view, in the same box as on the other pages. (The other
-        // children are the page's texts for screen readers, drawn by the page.)
-        ASSERT_EQ (page->getNumChildComponents() - page->getTextsForReaders().size(), 2);
+        // children are the page's texts for screen readers, drawn by the page,
+        // and after a failure the link to the report.)
+        ASSERT_EQ (page->getNumChildComponents() - page->getTextsForReaders().size(),
+                   pageId == PageIds::updateCompleteProduct ? 3 : 2);
         auto* picture = dynamic_cast<juce::Drawable*> (page->getChildComponent (1));
         ASSERT_NE (picture, nullptr);
         const auto shown = picture->getDrawableBounds().transformedBy (picture->getTransform());
@@ -96,4 +101,140 @@ TEST_F (ResultPages, homeButtonSitsAtTheBottomCentreAndLeadsBackToTheChoice)
         EXPECT_LT (current()->getX(), 0) << "the choice comes back from the left";
         ASSERT_TRUE (reach (PageIds::chooseProduct));
     }
+}
+
+TEST_F (ResultPages, failurePageSaysWhyAndWhatToDoUnderItsHeading)
+{
+    using Failure = CFirmwareUpdater::Failure;
+    const struct
+    {
+        Failure failure;
+        int page;
+        std::uint16_t cameBackWith;
+        const char* lines;
+    } cases[] {
+        { Failure::productLeft, 7, 0, "The Brisko was disconnected while it was being written.\r\n"
+                                      "Plug it in again and choose it: its firmware will be reinstalled." },
+        { Failure::eraseRefused, 5, 0, "The Brisko refused to erase page 5.\r\n"
+                                       "Unplug it, plug it in again and try once more." },
+        { Failure::writeRefused, 2, 0, "The Brisko refused the data of page 2.\r\n"
+                                       "Unplug it, plug it in again and try once more." },
+        { Failure::cameBackWithOtherVersion, -1, 0x0109,
+          "Version not confirmed: the firmware was written, but the Brisko came back running 1.0.9, not 1.1.0.\r\n"
+          "Unplug it, plug it in again and try once more." },
+        { Failure::cameBackInBootloader, -1, 0,
+          "Version not confirmed: the firmware was written, but the Brisko came back in its bootloader.\r\n"
+          "Unplug it, plug it in again and choose it: its firmware will be reinstalled." },
+        { Failure::anotherProgramUpdating, -1, 0,
+          "Another program is updating a Varnok product on this computer; nothing was written.\r\n"
+          "Try again once it has finished." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.lines);
+        // Each result page is made for the update that has just ended.
+        pages().showPage (PageIds::chooseProduct);
+        ASSERT_TRUE (reach (PageIds::chooseProduct));
+        manager().updateSucceeded = false;
+        pages().setProductName ("Brisko");
+        manager().stopDeviceThread();
+        manager().updater = createFirmwareUpdater ("Brisko");
+        manager().updater->failure = c.failure;
+        manager().updater->failedPage = c.page;
+        if (c.cameBackWith != 0)
+            manager().updater->firmwareVersion = decodeVersionWord (c.cameBackWith);
+        pages().showPage (PageIds::updateCompleteProduct);
+        ASSERT_TRUE (reach (PageIds::updateCompleteProduct));
+        auto* page = dynamic_cast<UpdateCompleteProductPage*> (current());
+        ASSERT_NE (page, nullptr);
+
+        const auto texts = page->getTexts();
+        ASSERT_NE (texts.lineAt (titleArea), nullptr);
+        EXPECT_EQ (texts.lineAt (titleArea)->text, "Firmware update failed");
+        const auto* reason = texts.lineAt (bodyArea);
+        ASSERT_NE (reason, nullptr);
+        EXPECT_EQ (reason->text, c.lines);
+        EXPECT_EQ (reason->style, Page::TextStyle::book);
+        EXPECT_EQ (reason->factor, 0.75f);
+        EXPECT_EQ (reason->maximumLines, 2);
+
+        // A screen reader finds the same words as static text, after the
+        // heading and in the reason's place.
+        page->updateTextsForReaders();
+        const auto readers = page->getTextsForReaders();
+        ASSERT_GE (readers.size(), 3);
+        auto* spoken = readers.getLast();
+        EXPECT_EQ (spoken->getTitle(), c.lines);
+        EXPECT_EQ (spoken->getBounds(), page->relativeArea (0.0f, 0.7f, 1.0f, 0.066f).toNearestInt());
+        EXPECT_EQ (readers[readers.size() - 2]->getTitle(), "Firmware update failed");
+        // (A page on no window has no handler yet: the one it would have.)
+        const auto handler = spoken->createAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::staticText);
+
+        // The command line tells the same, with its own next step.
+        const auto cli = failures::ofWiredUpdate (manager(), "Brisko", failures::Surface::commandLine);
+        EXPECT_TRUE (juce::String (c.lines).startsWith (cli.what));
+        if (c.failure == Failure::eraseRefused)
+            pagetest::saveArtefact (page->createComponentSnapshot (page->getLocalBounds()), "update-failed-page.png");
+    }
+
+    // After a success the page keeps no reason for a screen reader, and
+    // offers no report.
+    pages().showPage (PageIds::chooseProduct);
+    ASSERT_TRUE (reach (PageIds::chooseProduct));
+    manager().updateSucceeded = true;
+    pages().showPage (PageIds::updateCompleteProduct);
+    ASSERT_TRUE (reach (PageIds::updateCompleteProduct));
+    auto* page = dynamic_cast<UpdateCompleteProductPage*> (current());
+    ASSERT_NE (page, nullptr);
+    page->updateTextsForReaders();
+    EXPECT_FALSE (page->getTextsForReaders().getLast()->getTitle().startsWith ("The "));
+    EXPECT_FALSE (page->getReportLink().isVisible());
+}
+
+TEST_F (ResultPages, failurePageSavesAReportForSupportWhereTheUserChooses)
+{
+    manager().updateSucceeded = false;
+    manager().productName = "Brisko";
+    auto* page = dynamic_cast<UpdateCompleteProductPage*> (show (PageIds::updateCompleteProduct, "Brisko"));
+    ASSERT_NE (page, nullptr);
+    auto& link = page->getReportLink();
+    ASSERT_TRUE (link.isVisible());
+    EXPECT_EQ (link.getButtonText(), juce::String (juce::CharPointer_UTF8 ("Save a report for support\xe2\x80\xa6")));
+    EXPECT_EQ (link.getTitle(), link.getButtonText());
+    const auto handler = link.createAccessibilityHandler();
+    ASSERT_NE (handler, nullptr);
+    EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::button);
+    EXPECT_EQ (handler->getTitle(), link.getButtonText());
+    EXPECT_TRUE (handler->getActions().contains (juce::AccessibilityActionType::press));
+    EXPECT_TRUE (link.getWantsKeyboardFocus());
+    EXPECT_TRUE (link.isRegisteredForShortcut (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0)));
+    // Between the reason and the home button, clear of both.
+    EXPECT_EQ (link.getBounds(), page->relativeArea (0.25f, 0.785f, 0.5f, 0.05f).toNearestInt());
+    EXPECT_FALSE (link.getBounds().intersects (page->getHomeButton().getBounds()));
+    EXPECT_FALSE (link.getBounds().intersects (page->relativeArea (0.0f, 0.7f, 1.0f, 0.066f).toNearestInt()));
+
+    const auto folder = juce::File::createTempFile ("report-folder");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto target = folder.getChildFile ("for-support.txt");
+    juce::File suggested;
+    ReportLink::askForFile = [&] (const juce::File& offered, std::function<void (const juce::File&)> then)
+    {
+        suggested = offered;
+        then (target);
+    };
+    bool saved = false;
+    link.onSaved = [&] (bool ok, const juce::String&) { saved = ok; };
+    link.triggerClick();
+    ASSERT_TRUE (pagetest::pumpUntil ([&] { return saved; }));
+    ReportLink::askForFile = nullptr;
+
+    EXPECT_TRUE (suggested.getFileName().startsWith ("varnok-report-")) << suggested.getFullPathName();
+    const auto text = target.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("Varnok Firmware Updater: report for support\n")) << text;
+    EXPECT_TRUE (text.contains ("from the window"));
+    EXPECT_TRUE (text.contains ("== Carried firmware ==\nQZ-3")) << text;
+    EXPECT_TRUE (text.contains ("Brisko: ")) << "what the window knows of the product";
+    folder.deleteRecursively();
 }

@@ -146,7 +146,9 @@ TEST_F (WiredFlow, unplugDuringTheWriteEndsInFailureAndTheProductIsThenOfferedAR
     ASSERT_NE (complete, nullptr);
     const auto result = complete->getTexts();
     EXPECT_EQ (lineAt (result, resultTitleArea), "Firmware update failed");
-    EXPECT_EQ (result.lineAt (resultBodyArea), nullptr) << "no version line after a failure";
+    // No version line after a failure: why, and what to do, in its place.
+    EXPECT_EQ (lineAt (result, resultBodyArea), "The Brisko was disconnected while it was being written.\r\n"
+                                                "Plug it in again and choose it: its firmware will be reinstalled.");
     ASSERT_FALSE (shown.empty());
     EXPECT_EQ (shown.back(), 100);
 

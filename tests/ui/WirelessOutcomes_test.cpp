@@ -79,6 +79,7 @@ struct OutcomeCase
     bool failed;               // in the failure form
     const char* traced;        // in the line that says how it ended
     bool judgementOnly = false; // nothing is updated: the judgement settles first
+    const char* reason = nullptr; // the first of the failure page's reason lines
 };
 
 void PrintTo (const OutcomeCase& c, std::ostream* os) { *os << c.what; }
@@ -114,7 +115,26 @@ TEST_P (WirelessOutcomes, EndOnTheirPage)
         const auto texts = current<UpdateCompleteRTXProductPage>()->getTexts();
         ASSERT_NE (texts.lineAt (resultTitle), nullptr);
         EXPECT_EQ (texts.lineAt (resultTitle)->text, c.failed ? "Firmware update failed" : "Firmware update is now complete");
-        EXPECT_EQ (texts.lineAt (resultBody) == nullptr, c.failed) << "a version line only after success";
+        ASSERT_NE (texts.lineAt (resultBody), nullptr);
+        const auto& body = texts.lineAt (resultBody)->text;
+        if (c.failed)
+        {
+            // Why, and what to do, in place of the version line.
+            ASSERT_NE (c.reason, nullptr);
+            EXPECT_EQ (body.upToFirstOccurrenceOf ("\r\n", false, false), c.reason);
+            EXPECT_TRUE (body.fromFirstOccurrenceOf ("\r\n", false, false).startsWith ("Switch")
+                         || body.contains ("Save a report")) << body;
+            EXPECT_EQ (texts.lineAt (resultBody)->style, Page::TextStyle::book);
+            // A screen reader finds it after the heading.
+            auto* page = current<UpdateCompleteRTXProductPage>();
+            page->updateTextsForReaders();
+            EXPECT_EQ (page->getTextsForReaders().getLast()->getTitle(), body);
+            EXPECT_TRUE (page->getReportLink().isVisible());
+        }
+        else
+        {
+            EXPECT_TRUE (body.startsWith ("Your Skylet is running the firmware version")) << body;
+        }
     }
     EXPECT_EQ (manager().getUpdateOutcome(), c.page == PageIds::rtxFirmwareIsUpToDate ? RTXUpdateOutcome::upToDate
                                              : c.failed                                 ? RTXUpdateOutcome::failed
@@ -151,24 +171,32 @@ INSTANTIATE_TEST_SUITE_P (
                       PageIds::updateCompleteRTXProduct, false, "Update complete: unit 0 verified" },
         OutcomeCase { "completes without verifying",
                       withFaults (VirtualRadioModule::Misbehaviour::unitCompletesWithoutVerifying),
-                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 completed without verifying" },
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 completed without verifying", false,
+                      "The Skylet unit 0 completed its update without verifying it." },
         OutcomeCase { "falls back to its old build",
                       withFaults (VirtualRadioModule::Misbehaviour::unitFallsBackToItsOldBuild),
-                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 still runs build 20230601 12:00" },
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 still runs build 20230601 12:00", false,
+                      "The Skylet unit 0 verified its firmware, but still runs build 20230601 12:00." },
         OutcomeCase { "up to date by its build", [] (auto& o) { o.runningBuild = carriedBuild(); },
                       PageIds::rtxFirmwareIsUpToDate, false, "Update up to date: unit 0 Up to date", true },
         OutcomeCase { "no image for it", [] (auto& o) { o.foreignUnits = true; }, PageIds::updateCompleteRTXProduct,
-                      true, "Update failed: unit 0 No files matching", true },
+                      true, "Update failed: unit 0 No files matching", true,
+                      "The firmware this program carries does not match the Skylet unit 0." },
         OutcomeCase { "reports no device", withFaults (VirtualRadioModule::Misbehaviour::unitReportsNoDevice),
-                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No device" },
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No device", false,
+                      "The Skylet unit 0 reported \"No device\"; its update did not finish." },
         OutcomeCase { "reports no response", withFaults (VirtualRadioModule::Misbehaviour::unitReportsNoResponse),
-                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No response" },
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No response", false,
+                      "The Skylet unit 0 reported \"No response\"; its update did not finish." },
         OutcomeCase { "reports no capability", withFaults (VirtualRadioModule::Misbehaviour::unitReportsNoCapability),
-                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No capability" },
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No capability", false,
+                      "The Skylet unit 0 reported \"No capability\"; its update did not finish." },
         OutcomeCase { "reports unknown", withFaults (VirtualRadioModule::Misbehaviour::unitReportsUnknown),
-                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 Unknown" },
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 Unknown", false,
+                      "The Skylet unit 0 reported \"Unknown\"; its update did not finish." },
         OutcomeCase { "leaves mid-update", withFaults (VirtualRadioModule::Misbehaviour::unitLeavesMidUpdate),
-                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No device" }),
+                      PageIds::updateCompleteRTXProduct, true, "Update failed: unit 0 No device", false,
+                      "The Skylet unit 0 reported \"No device\"; its update did not finish." }),
     [] (const auto& info)
     {
         std::string name;
@@ -207,6 +235,8 @@ TEST_F (WirelessOutcome, ASilentUnitFailsAfterAMinuteWithoutProgressNotBefore)
     manager().checkUpdateTimes();
     ASSERT_TRUE (reachesPage (PageIds::updateCompleteRTXProduct));
     EXPECT_EQ (current<UpdateCompleteRTXProductPage>()->getTexts().lineAt (resultTitle)->text, "Firmware update failed");
+    EXPECT_TRUE (current<UpdateCompleteRTXProductPage>()->getTexts().lineAt (resultBody)->text.startsWith (
+        "The Skylet unit 0 made no progress for a minute.\r\n"));
     EXPECT_TRUE (trace.contains ("Update failed (no progress): unit 0 silent"));
     EXPECT_TRUE (applyQuitRule()) << "a unit given up for its silence does not hold the window";
 }
