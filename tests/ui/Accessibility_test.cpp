@@ -139,7 +139,10 @@ TEST_F (ScreenReader, everyPageNamesItsControlsAndReadsItsTextsInOrder)
         { PageIds::connectProduct, "Brisko", { "Home", "Next" }, "Brisko Firmware Easy Update", false },
         { PageIds::versionProduct, "Brisko", { "Home", "Update" }, "Brisko Firmware Easy Update", false },
         { PageIds::updatingProduct, "Brisko", {}, "Brisko Firmware Easy Update", true },
-        { PageIds::updateCompleteProduct, "Brisko", { "Home" }, "Brisko Firmware Easy Update", false },
+        // No update has succeeded here: the page is the failure page, with its link to the report.
+        { PageIds::updateCompleteProduct, "Brisko",
+          { juce::String (juce::CharPointer_UTF8 ("Save a report for support\xe2\x80\xa6")), "Home" },
+          "Brisko Firmware Easy Update", false },
         { PageIds::firmwareIsUpToDate, "Brisko", { "Home" }, "Brisko Firmware Easy Update", false },
         { PageIds::connectRTXProduct, wireless, { "Home" }, wireless + " Firmware Easy Update", false },
         { PageIds::versionRTXProduct, wireless, { "Home", "Update" }, wireless + " Firmware Easy Update", false },

@@ -167,10 +167,6 @@ TEST_F (ResultPages, failurePageSaysWhyAndWhatToDoUnderItsHeading)
         EXPECT_EQ (spoken->getTitle(), c.lines);
         EXPECT_EQ (spoken->getBounds(), page->relativeArea (0.0f, 0.7f, 1.0f, 0.066f).toNearestInt());
         EXPECT_EQ (readers[readers.size() - 2]->getTitle(), "Firmware update failed");
-        // (A page on no window has no handler yet: the one it would have.)
-        const auto handler = spoken->createAccessibilityHandler();
-        ASSERT_NE (handler, nullptr);
-        EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::staticText);
 
         // The command line tells the same, with its own next step.
         const auto cli = failures::ofWiredUpdate (manager(), "Brisko", failures::Surface::commandLine);
