@@ -1,5 +1,6 @@
 #include "ui/outcomes/SupportReport.h"
 
+#include "platform/SystemVersion.h"
 #include "platform/UserDirs.h"
 #include "rtx/gf/GfTrace.h"
 
@@ -133,7 +134,10 @@ juce::String buildReport (const ReportParts& parts, const history::Store& store,
     text << "Varnok Firmware Updater: report for support\n"
          << "Written: " << history::isoTime (juce::Time::currentTimeMillis()) << " from the " << parts.from << "\n"
          << "Program: " << VARNOK_APP_VERSION << " (" << buildText() << ")\n"
-         << "System: " << juce::SystemStats::getOperatingSystemName() << "\n\n";
+         << "System: " << juce::SystemStats::getOperatingSystemName();
+    if (const auto version = platform::operatingSystemVersion(); ! version.empty())
+        text << " (" << textOf (version) << ")";
+    text << "\n\n";
     text << section ("Attached products", bounded (parts.attached, partLimit, false));
     text << section ("Carried firmware", bounded (parts.carried, partLimit, false));
     text << section ("Last updates, newest first", historyText (store));

@@ -68,6 +68,9 @@ TEST_F (SupportReport, HoldsEveryPartNewestUpdatesFirst)
     EXPECT_TRUE (report.startsWith ("Varnok Firmware Updater: report for support\n"));
     EXPECT_TRUE (report.contains (juce::String ("Program: ") + VARNOK_APP_VERSION + " ("));
     EXPECT_TRUE (report.contains ("System: " + juce::SystemStats::getOperatingSystemName()));
+#if defined(__linux__)
+    EXPECT_TRUE (report.contains (" (") && report.contains ("kernel ")) << "the distribution and the kernel release";
+#endif
     EXPECT_TRUE (report.contains ("from the window"));
     EXPECT_TRUE (report.contains ("== Attached products ==\nBrisko  SIM0002  application  1.0.9\n"));
     EXPECT_TRUE (report.contains ("== Carried firmware ==\nBrisko  1.1.0  23552 bytes\n"));

@@ -1,0 +1,6 @@
+#include "platform/SystemVersion.h"
+
+namespace platform
+{
+std::string operatingSystemVersion() { return {}; }
+} // namespace platform
