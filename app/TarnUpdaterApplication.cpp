@@ -5,6 +5,7 @@
 #include "app/MainContentComponent.h"
 #include "app/QuitRule.h"
 #include "app/WirelessDemo.h"
+#include "platform/DesktopWindowPlacement.h"
 #include "platform/SleepInhibitor.h"
 #include "ui/PageManager.h"
 
@@ -97,6 +98,11 @@ TarnUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
         peer->performAnyPendingRepaintsNow();
     }
 
+    // Shown where it was put: the window manager frames it around the
+    // content rather than moving the content down and right by its frame
+    // (the timer below still puts back a window that a manager moved).
+    // After the first paint, which sets the window's hints anew.
+    platform::placeContentWhereAsked (getWindowHandle());
     setVisible (true);
     repaintFallback = std::make_unique<RepaintFallback> (*this);
     startTimer (framePollMs);
