@@ -241,9 +241,18 @@ window_app_run() {  # window_app_run RUN WINDOW_MANAGER [PROGRAM [ARGS...]]
 # top-left corner at window_kx, window_ky; scale 1).
 window_kx=0 window_ky=0 window_kshot="$window_shots/keyboard-now.png"
 
+# Where the content is now: the window manager frames a new window where the
+# program asked the content to be, and the program then moves it back into
+# the centre; a busy machine can show the first place for a while.
+window_key_locate() {
+    local found id w h
+    found=$(window_find) || return 1
+    read -r id w h window_kx window_ky <<< "$found"
+}
+
 window_key_shot() {
     rm -f "$window_kshot"
-    DISPLAY="$window_display" import -window root "$window_kshot" 2>/dev/null
+    window_key_locate && DISPLAY="$window_display" import -window root "$window_kshot" 2>/dev/null
 }
 
 window_key_pixel() {  # window_key_pixel X Y: the hex colour there
@@ -308,6 +317,7 @@ window_key_page() {
 window_key_wait() {  # window_key_wait PAGE SECONDS [X Y]
     local deadline=$(( $(date +%s) + $2 )) page
     while :; do
+        window_key_locate || true
         page=$(window_key_page)
         if [ "$page" = "$1" ] && { [ $# -lt 4 ] || window_key_is_gold "$3" "$4"; }; then
             cp "$window_kshot" "$window_shots/keyboard-$1.png"
@@ -324,10 +334,30 @@ window_key_wait() {  # window_key_wait PAGE SECONDS [X Y]
 
 window_key() { DISPLAY="$window_display" xdotool key "$1"; }
 
+# A click of the left button at a point of the content.
+window_click() {  # window_click X Y
+    DISPLAY="$window_display" xdotool mousemove $(( window_kx + $1 )) $(( window_ky + $2 )) click 1
+}
+
+# Waits until a point of the content shows a colour (seconds as the limit).
+window_key_wait_colour() {  # window_key_wait_colour X Y HEX SECONDS
+    local deadline=$(( $(date +%s) + $4 ))
+    while :; do
+        window_key_shot && window_key_near "$1" "$2" "$3" && return 0
+        if [ "$(date +%s)" -ge "$deadline" ]; then
+            echo "keyboard run: waited $4 s for $3 at $1,$2, it is $(window_key_pixel "$1" "$2")" >&2
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
 # The whole wired update of the demo's Brisko with keys alone: home, the
 # Brisko card (Right from the first), start, connect (Return once the focus
 # ring is on the arrow: the device has arrived), version, updating (Escape
-# there changes nothing), result, and its home button back to the choice.
+# there changes nothing), result, and its home button back to the choice,
+# where the first card wears the ring until a click on the page's background
+# takes it away.
 window_keyboard_run() {
     local begun found id w h
     begun=$(date +%s%N)
@@ -357,7 +387,8 @@ window_keyboard_run() {
         && window_key Return && window_key_wait version 10 298 400 \
         && window_key Return && window_key_wait updating 10 \
         && window_key Escape && window_key_wait result 120 298 396 \
-        && window_key Return && window_key_wait choice 10 \
+        && window_key Return && window_key_wait choice 10 9 240 \
+        && window_click 640 420 && window_key_wait_colour 9 240 efefef 10 \
         || ok=1
     window_stop_all
     if [ "$ok" -ne 0 ]; then
