@@ -9,8 +9,8 @@ using wiredpages::WiredPages;
 
 namespace
 {
-const juce::Rectangle<float> titleArea { 0.0f, 0.3f, 1.0f, 0.05f };
-const juce::Rectangle<float> bodyArea { 0.0f, 0.4f, 1.0f, 0.066f };
+const juce::Rectangle<float> versionTitle { 0.0f, 0.3f, 1.0f, 0.05f };
+const juce::Rectangle<float> versionBody { 0.0f, 0.4f, 1.0f, 0.066f };
 const juce::Rectangle<float> warningArea { 0.0f, 0.6f, 1.0f, 0.066f };
 
 class VersionPage : public WiredPages
@@ -95,7 +95,7 @@ TEST_F (VersionPage, titleBodyAndOfferFollowTheVersionsAndFlags)
 
         EXPECT_EQ (texts.heading, " Brisko Firmware Easy Update");
 
-        const auto* title = texts.lineAt (titleArea);
+        const auto* title = texts.lineAt (versionTitle);
         if (c.title.isEmpty())
             EXPECT_EQ (title, nullptr);
         else
@@ -107,7 +107,7 @@ TEST_F (VersionPage, titleBodyAndOfferFollowTheVersionsAndFlags)
             EXPECT_EQ (title->maximumLines, 1);
         }
 
-        const auto* body = texts.lineAt (bodyArea);
+        const auto* body = texts.lineAt (versionBody);
         ASSERT_NE (body, nullptr);
         EXPECT_EQ (body->text, c.body);
         EXPECT_EQ (body->style, Page::TextStyle::book);
