@@ -183,15 +183,13 @@ TEST (CommandLineUpdate, OutcomesAndExitCodes)
           ExitCode::failed, "the Brisko was disconnected while it was being written. Plug it in again", false },
         { "back with its old version", "update Brisko --yes", 0x0109,
           [] (sim::VirtualWiredProduct& p) { p.setReturn (sim::VirtualWiredProduct::Return::withOldVersion); },
-          ExitCode::failed, "version not confirmed: the firmware was written, but the Brisko came back running "
-          "1.0.9, not 1.1.0.", true },
+          ExitCode::failed, "the Brisko came back running 1.0.9, not 1.1.0.", true },
         { "back in its bootloader", "update Brisko --yes", 0x0109,
           [] (sim::VirtualWiredProduct& p) { p.setReturn (sim::VirtualWiredProduct::Return::inBootloader); },
-          ExitCode::failed, "version not confirmed: the firmware was written, but the Brisko came back in its "
-          "bootloader.", true },
+          ExitCode::failed, "the Brisko came back in its bootloader after the write.", true },
         { "never back", "update Brisko --yes", 0x0109,
           [] (sim::VirtualWiredProduct& p) { p.setReturn (sim::VirtualWiredProduct::Return::never); },
-          ExitCode::failed, "version not confirmed: the firmware was written, but the Brisko did not come back",
+          ExitCode::failed, "the Brisko did not come back after its restart.",
           true },
         { "already up to date", "update Brisko --yes", 0x0110, {}, ExitCode::nothingToDo, "", false },
         { "unknown product", "update Nothing --yes", 0x0109, {}, ExitCode::noProduct, "no product is called \"Nothing\"",
@@ -302,7 +300,7 @@ TEST (CommandLineUpdate, WirelessOutcomes)
     } cases[] {
         { "a unit that has no capability", "update Skylet --yes",
           [] (sim::VirtualSkylet::Options& o) { o.faults.statusOnUpdateRequest = 0x1E; }, ExitCode::failed,
-          "Skylet: firmware update failed: the Skylet unit 0 reported \"No capability\"; its update did not finish. "
+          "Skylet: firmware update failed: the Skylet unit 0 reported \"No capability\" and was not updated. "
           "Switch the unit off and on" },
         { "a unit that falls silent", "update Skylet --yes",
           [] (sim::VirtualSkylet::Options& o) { o.faults.silentAfterBlocks = 2; }, ExitCode::failed,
@@ -319,7 +317,7 @@ TEST (CommandLineUpdate, WirelessOutcomes)
           "the Skylet unit 0 completed its update without verifying it." },
         { "a unit that falls back to its old build", "update Skylet --yes",
           [] (sim::VirtualSkylet::Options& o) { o.faults.keepOldBuildAfterUpdate = true; }, ExitCode::failed,
-          "the Skylet unit 0 verified its firmware, but still runs build 20230601 12:00." },
+          "the Skylet unit 0 still runs build 20230601 12:00 after its update." },
         { "a verified unit never notified again", "update Skylet --yes",
           [] (sim::VirtualSkylet::Options& o) { o.faults.quietAfterUpdate = true; }, ExitCode::done,
           "Firmware update is now complete: the Skylet runs firmware 1.16." },

@@ -49,7 +49,7 @@ TEST_F (ResultPages, completePageTellsSuccessWithTheVersionAndFailureWithout)
     texts = page->getTexts();
     ASSERT_EQ (texts.lines.size(), 2);
     EXPECT_EQ (texts.lines[0].text, "Firmware update failed");
-    EXPECT_EQ (texts.lines[1].text, "The update of the Brisko ended before its new firmware was confirmed.\r\n"
+    EXPECT_EQ (texts.lines[1].text, "The Brisko's new firmware was not confirmed.\r\n"
                                     "Unplug it, plug it in again and try once more.");
 
     // Without an updater there is no version to name.
@@ -120,13 +120,13 @@ TEST_F (ResultPages, failurePageSaysWhyAndWhatToDoUnderItsHeading)
         { Failure::writeRefused, 2, 0, "The Brisko refused the data of page 2.\r\n"
                                        "Unplug it, plug it in again and try once more." },
         { Failure::cameBackWithOtherVersion, -1, 0x0109,
-          "Version not confirmed: the firmware was written, but the Brisko came back running 1.0.9, not 1.1.0.\r\n"
+          "The Brisko came back running 1.0.9, not 1.1.0.\r\n"
           "Unplug it, plug it in again and try once more." },
         { Failure::cameBackInBootloader, -1, 0,
-          "Version not confirmed: the firmware was written, but the Brisko came back in its bootloader.\r\n"
-          "Unplug it, plug it in again and choose it: its firmware will be reinstalled." },
+          "The Brisko came back in its bootloader after the write.\r\n"
+          "Replug it and choose it again: its firmware will be reinstalled." },
         { Failure::anotherProgramUpdating, -1, 0,
-          "Another program is updating a Varnok product on this computer; nothing was written.\r\n"
+          "Another program is updating a Varnok product; nothing was written.\r\n"
           "Try again once it has finished." },
     };
     for (const auto& c : cases)
@@ -233,4 +233,31 @@ TEST_F (ResultPages, failurePageSavesAReportForSupportWhereTheUserChooses)
     EXPECT_TRUE (text.contains ("== Carried firmware ==\nQZ-3")) << text;
     EXPECT_TRUE (text.contains ("Brisko: ")) << "what the window knows of the product";
     folder.deleteRecursively();
+}
+
+TEST_F (ResultPages, everyReasonFitsItsTwoLinesForTheLongestProductName)
+{
+    // Drawn fitted into two lines, a sentence wider than the page would be
+    // wrapped onto a third and run into the link below.
+    auto* page = show (PageIds::updateCompleteProduct, "Varnok Camtrel XR");
+    ASSERT_NE (page, nullptr);
+    const auto area = page->relativeArea (0.0f, 0.7f, 1.0f, 0.066f);
+    const auto font = Page::pageFont (Page::TextStyle::book, 0.75f, area.toNearestInt().toFloat());
+    const auto& kinds = failures::allKinds();
+    for (auto kind : kinds)
+    {
+            // Wired kinds come first, up to wiredUnconfirmed; the Skylet is the wireless product.
+            const bool wired = kind <= failures::Kind::wiredUnconfirmed || kind == failures::Kind::cancelled
+                               || kind == failures::Kind::anotherProgramUpdating;
+            failures::Details d (wired ? "Varnok Camtrel XR" : "Skylet");
+            d.page = 91;
+            d.version = "2.0.0";
+            d.carried = "2.0.1";
+            d.unit = "1F";
+            d.build = "20230601 12:00";
+            d.status = "No capability";
+            const auto r = failures::reasonFor (kind, d, failures::Surface::window);
+            for (const auto& line : { r.what, r.next })
+                EXPECT_LE (font.getStringWidthFloat (line), area.getWidth()) << line;
+    }
 }

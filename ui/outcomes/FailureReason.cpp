@@ -26,8 +26,9 @@ struct Row
 constexpr const char* again = "Unplug it, plug it in again and try once more.";
 constexpr const char* againCli = "Unplug it, plug it in again and run the update again.";
 constexpr const char* reinstall = "Plug it in again and choose it: its firmware will be reinstalled.";
+constexpr const char* replug = "Replug it and choose it again: its firmware will be reinstalled.";
 constexpr const char* reinstallCli = "Plug it in again and run \"varnok-update update {product}\" to install its firmware.";
-constexpr const char* unitAgain = "Switch the unit off and on, keep it near the radio module and try once more.";
+constexpr const char* unitAgain = "Switch the unit off and on near the radio module; try once more.";
 constexpr const char* unitAgainCli = "Switch the unit off and on, keep it near the radio module and run the update "
                                      "again.";
 constexpr const char* support = "Save a report for support and send it to Varnok.";
@@ -41,11 +42,10 @@ Row rowOf (Kind kind)
             return { "The {product} was disconnected while it was being written.", reinstall, reinstallCli,
                      "left during the update" };
         case Kind::stoppedAnswering:
-            return { "The {product} stopped answering while page {page} was being written.",
-                     "Unplug it, plug it in again and choose it: its firmware will be reinstalled.", againCli,
+            return { "The {product} stopped answering at page {page}.", replug, againCli,
                      "stopped answering" };
         case Kind::bootloaderSilent:
-            return { "The {product}'s bootloader did not answer; nothing was written.", again, againCli,
+            return { "The {product}'s bootloader did not answer.", again, againCli,
                      "bootloader did not answer" };
         case Kind::eraseRefused:
             return { "The {product} refused to erase page {page}.", again, againCli, "refused to erase page {page}" };
@@ -53,48 +53,41 @@ Row rowOf (Kind kind)
             return { "The {product} refused the data of page {page}.", again, againCli,
                      "refused the data of page {page}" };
         case Kind::unusablePageSize:
-            return { "The {product}'s bootloader reports a page size that does not fit this firmware; nothing "
-                     "was written.",
-                     support, supportCli, "page size does not fit" };
+            return { "The {product} reports a page size this firmware cannot use.", support, supportCli,
+                     "page size does not fit" };
         case Kind::bootloaderDidNotAppear:
-            return { "The {product} did not restart into its bootloader; nothing was written.", again, againCli,
+            return { "The {product} did not restart into its bootloader.", again, againCli,
                      "did not restart into its bootloader" };
         case Kind::productDidNotAppear:
-            return { "The {product} was not found when the update began; nothing was written.",
+            return { "The {product} was not found when the update began.",
                      "Plug it in and choose it again.", "Plug it in and run the update again.", "not found" };
         case Kind::cameBackInBootloader:
-            return { "Version not confirmed: the firmware was written, but the {product} came back in its "
-                     "bootloader.",
-                     "Unplug it, plug it in again and choose it: its firmware will be reinstalled.", againCli,
+            return { "The {product} came back in its bootloader after the write.", replug, againCli,
                      "came back in its bootloader" };
         case Kind::cameBackWithOtherVersion:
-            return { "Version not confirmed: the firmware was written, but the {product} came back running "
-                     "{version}, not {carried}.",
-                     again, againCli, "came back running {version}" };
+            return { "The {product} came back running {version}, not {carried}.", again, againCli, "came back running {version}" };
         case Kind::didNotComeBack:
-            return { "Version not confirmed: the firmware was written, but the {product} did not come back after "
-                     "its restart.",
-                     again, againCli, "did not come back after its restart" };
+            return { "The {product} did not come back after its restart.", again, againCli, "did not come back after its restart" };
         case Kind::wiredUnconfirmed:
-            return { "The update of the {product} ended before its new firmware was confirmed.", again, againCli,
+            return { "The {product}'s new firmware was not confirmed.", again, againCli,
                      "not confirmed" };
         case Kind::unitCompletedWithoutVerifying:
             return { "The {product} unit {unit} completed its update without verifying it.", unitAgain,
                      unitAgainCli, "completed without verifying" };
         case Kind::unitRunsOldBuild:
-            return { "The {product} unit {unit} verified its firmware, but still runs {build}.", unitAgain,
+            return { "The {product} unit {unit} still runs {build} after its update.", unitAgain,
                      unitAgainCli, "still runs {build}" };
         case Kind::unitSilent:
             return { "The {product} unit {unit} made no progress for a minute.", unitAgain, unitAgainCli,
                      "no progress for a minute" };
         case Kind::unitStatus:
-            return { "The {product} unit {unit} reported \"{status}\"; its update did not finish.", unitAgain,
+            return { "The {product} unit {unit} reported \"{status}\" and was not updated.", unitAgain,
                      unitAgainCli, "{status}" };
         case Kind::noMatchingImage:
-            return { "The firmware this program carries does not match the {product} unit {unit}.", support,
+            return { "The carried firmware does not match the {product} unit {unit}.", support,
                      supportCli, "no matching image" };
         case Kind::noUnit:
-            return { "No unit of the {product} came forward for its update within a minute.",
+            return { "No {product} unit came forward within a minute.",
                      "Switch the units on near the radio module and try once more.",
                      "Switch the units on near the radio module and run the update again.", "no unit came forward" };
         case Kind::radioModuleLeft:
@@ -102,14 +95,14 @@ Row rowOf (Kind kind)
                      "Plug it in again and choose the {product} to try once more.",
                      "Plug it in again and run \"varnok-update update {product}\".", "radio module left" };
         case Kind::wirelessUnconfirmed:
-            return { "The update of the {product} ended before its units confirmed their firmware.",
+            return { "The {product} units did not confirm their new firmware.",
                      "Unplug the radio module, plug it in again and try once more.",
                      "Unplug the radio module, plug it in again and run the update again.", "not confirmed" };
         case Kind::cancelled:
             return { "The update was cancelled before anything was written.",
                      "The {product} keeps the firmware it runs.", nullptr, "cancelled" };
         case Kind::anotherProgramUpdating:
-            return { "Another program is updating a Varnok product on this computer; nothing was written.",
+            return { "Another program is updating a Varnok product; nothing was written.",
                      "Try again once it has finished.", "Run the update again once it has finished.",
                      "another program is updating" };
     }

@@ -255,8 +255,8 @@ TEST (VarnokUpdateStreams, ClosedFullOrGoneOutputsAndNoTerminal)
           Stream::closed, "", ExitCode::failed, "" },
         { "the demo's failure cases", "--demo update Skylet --yes", Stream::pipe, Stream::pipe, Stream::pipe,
           "VARNOK_DEMO_FAIL=unit-refuses", ExitCode::failed,
-          "varnok-update: Skylet: firmware update failed: the Skylet unit 0 reported \"No capability\"; its update did "
-          "not finish." },
+          "varnok-update: Skylet: firmware update failed: the Skylet unit 0 reported \"No capability\" and was not "
+          "updated." },
         { "a failure case the demo does not know", "--demo update Nothing --yes", Stream::pipe, Stream::pipe,
           Stream::pipe, "VARNOK_DEMO_FAIL=everything", ExitCode::noProduct,
           "Demo: VARNOK_DEMO_FAIL=everything names no failure (0, vanish, old-version, no-return, unit-refuses" },
