@@ -100,7 +100,13 @@ PageTexts VersionProductPage::getTexts() const
 void VersionProductPage::powerChanged()
 {
     const bool offer = offersInstall();
-    arrowButton.setEnabled (offer && power.allowsUpdate());
+    const bool enable = offer && power.allowsUpdate();
+    const bool cameOn = enable && ! arrowButton.isEnabled();
+    arrowButton.setEnabled (enable);
+    // Power has come: the keys now lead on, as on the connect page when the
+    // product arrives. (A disabled arrow hands its focus to the home button.)
+    if (cameOn)
+        focusMainAction();
     const auto line = offer ? power.line() : juce::String();
     if (powerLine.setText (line))
         repaint();

@@ -24,7 +24,13 @@ VersionRTXProductPage::VersionRTXProductPage() : Page (PageIds::versionRTXProduc
 
 void VersionRTXProductPage::powerChanged()
 {
-    arrowButton.setEnabled (power.allowsUpdate());
+    const bool enable = power.allowsUpdate();
+    const bool cameOn = enable && ! arrowButton.isEnabled();
+    arrowButton.setEnabled (enable);
+    // Power has come: the keys now lead on, as on the connect page when the
+    // module arrives. (A disabled arrow hands its focus to the home button.)
+    if (cameOn)
+        focusMainAction();
     const auto line = power.line();
     if (powerLine.setText (line))
         repaint();

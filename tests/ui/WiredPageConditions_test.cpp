@@ -92,6 +92,22 @@ TEST_F (WiredPageConditions, ALowBatteryKeepsTheArrowDisabledWithALineUntilPower
     EXPECT_EQ (power.watchCount(), watchesWithPage - 1) << "the page's watch ends with it";
 }
 
+TEST_F (WiredPageConditions, TheKeysLeadOnOncePowerComes)
+{
+    host->takeKeyboard();
+    product->plugIn();
+    power.onBattery (7.0);
+    auto* page = showVersion ({ 1, 0, 9 });
+    ASSERT_NE (page, nullptr);
+    // A disabled arrow takes no keys: Home has them.
+    ASSERT_TRUE (pagetest::pumpUntil ([&] { return pagetest::focused() == &page->getHomeButton(); }, 10000))
+        << pagetest::focused();
+
+    power.onMains (7.0);
+    EXPECT_TRUE (pagetest::pumpUntil ([&] { return pagetest::focused() == &page->getArrowButton(); }, 10000))
+        << "power's arrival moves the focus on, as a product's arrival does on the connect page";
+}
+
 TEST_F (WiredPageConditions, APageWithoutAnOfferSaysNothingOfPower)
 {
     product->plugIn();
