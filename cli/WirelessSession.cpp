@@ -89,7 +89,7 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
     // (a sleep that cannot be held off) then stands on a line of its own.
     display.show ("Preparing", -1);
     bool cancelled = false;
-    bool verifiedOnce = false;
+    juce::String lastPhase ("Preparing");
 
     MessagePump::runUntil ([&] { return ended != RTXUpdateOutcome::none || cancelled || ! connected; },
                            MessagePump::noLimit, [&]
@@ -98,11 +98,12 @@ WirelessSession::Outcome WirelessSession::update (const juce::String& productNam
         for (const auto& unit : manager.getUnits())
             if (unit.progressState >= FWU_PROGRESS_CHECKING && unit.progressState <= FWU_PROGRESS_VERIFYING)
                 phase = FwuProgressText ((unsigned) unit.progressState);
-        // A unit idle again after its verifying pass waits to be notified
-        // with its new build: the update is finishing, not starting over.
-        verifiedOnce = verifiedOnce || phase == "Verifying";
-        if (verifiedOnce && phase == "Preparing")
-            phase = "Finishing";
+        // A unit idle again after it has written waits to be notified with
+        // its new build: the update is finishing, not starting over. (This
+        // loop may look too late to see its verifying pass at all.)
+        if (phase == "Preparing" && lastPhase != "Preparing")
+            phase = lastPhase == "Checking" ? lastPhase : juce::String ("Finishing");
+        lastPhase = phase;
         display.show (phase, percent);
 
         if (! interruptions.arrived())
