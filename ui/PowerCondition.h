@@ -6,10 +6,15 @@
 #include "platform/PowerSource.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 #include <memory>
 #include <mutex>
+
+/** Where the version pages show the line, in their proportions: below
+    their texts. */
+inline const juce::Rectangle<float> powerLineArea { 0.0f, 0.7f, 1.0f, 0.066f };
 
 class PowerCondition final : private juce::AsyncUpdater
 {

@@ -11,7 +11,6 @@ namespace
 const juce::Rectangle<float> titleArea { 0.0f, 0.3f, 1.0f, 0.05f };
 const juce::Rectangle<float> bodyArea { 0.0f, 0.4f, 1.0f, 0.066f };
 const juce::Rectangle<float> warningArea { 0.0f, 0.6f, 1.0f, 0.066f };
-const juce::Rectangle<float> powerArea { 0.0f, 0.7f, 1.0f, 0.066f };
 
 PageText bodyText (const juce::String& text, juce::Rectangle<float> area)
 {
@@ -19,7 +18,7 @@ PageText bodyText (const juce::String& text, juce::Rectangle<float> area)
 }
 } // namespace
 
-VersionProductPage::VersionProductPage() : Page (PageIds::versionProduct), powerLine (powerArea)
+VersionProductPage::VersionProductPage() : Page (PageIds::versionProduct), powerLine (powerLineArea)
 {
     auto* manager = DeviceManager::getInstance();
 
@@ -93,7 +92,7 @@ PageTexts VersionProductPage::getTexts() const
     texts.lines.add (bodyText ("Do not unplug your " + productName + " while the firmware is updating!",
                                warningArea));
     if (powerLine.getText().isNotEmpty())
-        texts.lines.add (bodyText (powerLine.getText(), powerArea));
+        texts.lines.add (bodyText (powerLine.getText(), powerLineArea));
     return texts;
 }
 

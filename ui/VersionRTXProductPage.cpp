@@ -5,12 +5,7 @@
 #include "ui/catalogue/ProductCatalogue.h"
 #include "wireless/RTXDeviceManager.h"
 
-namespace
-{
-const juce::Rectangle<float> powerArea { 0.0f, 0.7f, 1.0f, 0.066f };
-} // namespace
-
-VersionRTXProductPage::VersionRTXProductPage() : Page (PageIds::versionRTXProduct), powerLine (powerArea)
+VersionRTXProductPage::VersionRTXProductPage() : Page (PageIds::versionRTXProduct), powerLine (powerLineArea)
 {
     RTXDeviceManager::getInstance()->addListener (this);
 
@@ -63,7 +58,7 @@ PageTexts VersionRTXProductPage::getTexts() const
     texts.lines.add ({ "Do not unplug your " + productName + " while the firmware is updating!",
                        { 0.0f, 0.6f, 1.0f, 0.066f }, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
     if (powerLine.getText().isNotEmpty())
-        texts.lines.add ({ powerLine.getText(), powerArea, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
+        texts.lines.add ({ powerLine.getText(), powerLineArea, TextStyle::book, 0.75f, juce::Justification::centred, 2 });
     return texts;
 }
 

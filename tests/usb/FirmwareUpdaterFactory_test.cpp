@@ -15,11 +15,11 @@ struct ProductCase
 
 void PrintTo(const ProductCase& c, std::ostream* os) { *os << c.name; }
 
-class WiredProduct : public ::testing::TestWithParam<ProductCase>
+class WiredProductUpdater : public ::testing::TestWithParam<ProductCase>
 {
 };
 
-TEST_P(WiredProduct, GetsItsOwnUpdater)
+TEST_P(WiredProductUpdater, IsItsOwn)
 {
     const auto& c = GetParam();
     const auto updater = createFirmwareUpdater(c.name);
@@ -35,7 +35,7 @@ TEST_P(WiredProduct, GetsItsOwnUpdater)
     EXPECT_FALSE(updater->device.isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, WiredProduct,
+INSTANTIATE_TEST_SUITE_P(Catalogue, WiredProductUpdater,
                          ::testing::Values(ProductCase{ "Brisko", 9, 23552, { 1, 1, 0 } },
                                            ProductCase{ "QZ-3", 11, 18432, { 1, 3, 0 } },
                                            ProductCase{ "Varnok Camtrel XR", 27, 47104, { 2, 0, 1 } }));
