@@ -1,5 +1,6 @@
 #include "ui/FailureNotice.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Page.h"
 #include "ui/PageManager.h"
 #include "ui/catalogue/ProductCatalogue.h"
@@ -78,6 +79,40 @@ void ReportLink::resized()
 {
     setFont (Page::pageFont (Page::TextStyle::book, 0.75f, getLocalBounds().toFloat()), false,
              juce::Justification::centred);
+}
+
+bool ReportLink::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::returnKey) && ! key.isKeyCode (juce::KeyPress::spaceKey))
+        return juce::HyperlinkButton::keyPressed (key);
+
+    focusring::keyboardUsed();
+    triggerClick();
+    return true;
+}
+
+void ReportLink::paintOverChildren (juce::Graphics& g)
+{
+    if (! focusring::isShownFor (*this))
+        return;
+
+    // Around the words, not the whole width the link is given.
+    const auto bounds = getLocalBounds().toFloat();
+    const auto font = Page::pageFont (Page::TextStyle::book, 0.75f, bounds);
+    const auto width = juce::jmin (bounds.getWidth(), font.getStringWidthFloat (getButtonText()) + font.getHeight());
+    focusring::draw (g, bounds.withSizeKeepingCentre (width, bounds.getHeight()));
+}
+
+void ReportLink::focusGained (FocusChangeType cause)
+{
+    juce::HyperlinkButton::focusGained (cause);
+    repaint();
+}
+
+void ReportLink::focusLost (FocusChangeType cause)
+{
+    juce::HyperlinkButton::focusLost (cause);
+    repaint();
 }
 
 void ReportLink::clicked()

@@ -233,6 +233,20 @@ TEST_F (ResultPages, failurePageSavesAReportForSupportWhereTheUserChooses)
     EXPECT_TRUE (text.contains ("== Carried firmware ==\nQZ-3")) << text;
     EXPECT_TRUE (text.contains ("Brisko: ")) << "what the window knows of the product";
     folder.deleteRecursively();
+
+    // Return and space press it as a click does; other keys pass on.
+    int asked = 0;
+    ReportLink::askForFile = [&] (const juce::File&, std::function<void (const juce::File&)> then)
+    {
+        ++asked;
+        then (juce::File());
+    };
+    EXPECT_TRUE (link.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (link.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_FALSE (link.keyPressed (juce::KeyPress ('x')));
+    // A press is delivered as a message, as a click's is.
+    EXPECT_TRUE (pagetest::pumpUntil ([&] { return asked == 2; })) << asked;
+    ReportLink::askForFile = nullptr;
 }
 
 TEST_F (ResultPages, everyReasonFitsItsTwoLinesForTheLongestProductName)
