@@ -86,6 +86,20 @@ juce::var eventObject (const juce::String& kind)
     o->setProperty ("event", kind);
     return juce::var (o);
 }
+
+/** How one product's update ended, as update --json tells it. */
+juce::String outcomeLine (const juce::String& id, const juce::String& name, const juce::String& result,
+                          const juce::var& reason, const juce::String& message)
+{
+    auto event = eventObject ("outcome");
+    auto* o = event.getDynamicObject();
+    o->setProperty ("id", id);
+    o->setProperty ("name", name);
+    o->setProperty ("result", result);
+    o->setProperty ("reason", reason);
+    o->setProperty ("message", message);
+    return reports::oneLine (event);
+}
 } // namespace
 
 //==============================================================================
@@ -603,14 +617,8 @@ int CommandLineUpdater::update (const Invocation& invocation, Tally& tally)
         ++tally.skipped;
         if (style == ProgressDisplay::Style::json)
         {
-            auto event = eventObject ("outcome");
-            auto* o = event.getDynamicObject();
-            o->setProperty ("id", f.report.id);
-            o->setProperty ("name", f.report.name);
-            o->setProperty ("result", "skipped");
-            o->setProperty ("reason", reports::verdictWord (f.report.verdict));
-            o->setProperty ("message", line);
-            console.out (reports::oneLine (event));
+            console.out (outcomeLine (f.report.id, f.report.name, "skipped", reports::verdictWord (f.report.verdict),
+                                      line));
         }
         else if (style != ProgressDisplay::Style::quiet)
         {
@@ -656,14 +664,7 @@ int CommandLineUpdater::update (const Invocation& invocation, Tally& tally)
             interruptions.keepForLater();
             if (style == ProgressDisplay::Style::json)
             {
-                auto event = eventObject ("outcome");
-                auto* o = event.getDynamicObject();
-                o->setProperty ("id", f.report.id);
-                o->setProperty ("name", f.report.name);
-                o->setProperty ("result", "cancelled");
-                o->setProperty ("reason", "not started");
-                o->setProperty ("message", line);
-                console.out (reports::oneLine (event));
+                console.out (outcomeLine (f.report.id, f.report.name, "cancelled", "not started", line));
             }
             continue;
         }
@@ -777,14 +778,8 @@ void CommandLineUpdater::updateOne (const Found& f, const juce::String& label, T
 
     if (json)
     {
-        auto event = eventObject ("outcome");
-        auto* o = event.getDynamicObject();
-        o->setProperty ("id", f.report.id);
-        o->setProperty ("name", name);
-        o->setProperty ("result", result);
-        o->setProperty ("reason", brief.isNotEmpty() ? juce::var (brief) : juce::var());
-        o->setProperty ("message", line);
-        console.out (reports::oneLine (event));
+        console.out (outcomeLine (f.report.id, name, result, brief.isNotEmpty() ? juce::var (brief) : juce::var(),
+                                  line));
     }
 }
 
