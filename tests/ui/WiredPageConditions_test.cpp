@@ -20,6 +20,15 @@ const juce::Rectangle<float> belowConnectText { 0.0f, 0.75f, 1.0f, 0.045f };
 class WiredPageConditions : public WiredPages
 {
 protected:
+    ~WiredPageConditions() override
+    {
+        // The pages and the device thread use the power source and the lock
+        // made below: they go first.
+        backend.setGate (true);
+        host.reset();
+        wiredpages::resetDeviceManager();
+    }
+
     VersionProductPage* showVersion (VersionTriple device)
     {
         pages().setProductName ("Brisko");
