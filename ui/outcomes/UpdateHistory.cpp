@@ -70,6 +70,35 @@ juce::String toLine (const Record& record)
     return juce::JSON::toString (holder, true);
 }
 
+/** Whether a number outside the line's strings has more digits than any
+    record's does. JUCE's JSON reader accumulates a number's digits in a
+    64-bit integer without a limit, so such a line is damaged before it
+    reaches the reader. */
+static bool hasOverlongNumber (const char* data, int length)
+{
+    constexpr int mostDigits = 18;
+    bool inString = false;
+    int digits = 0;
+    for (int i = 0; i < length; ++i)
+    {
+        const char c = data[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+        if (digits > mostDigits)
+            return true;
+    }
+    return false;
+}
+
 Contents parse (const std::string& content)
 {
     Contents contents;
@@ -84,7 +113,7 @@ Contents parse (const std::string& content)
         from = end + 1;
 
         // Bytes that are no text make the line damaged, not the file.
-        if (! juce::CharPointer_UTF8::isValidString (data, length))
+        if (! juce::CharPointer_UTF8::isValidString (data, length) || hasOverlongNumber (data, length))
         {
             ++contents.damagedLines;
             continue;

@@ -77,6 +77,13 @@ TEST (UpdateHistory, RecordsReadBackAsWrittenAndDamagedLinesAreCounted)
         { "JSON, but no record", "[1, 2]\n{\"a\": 1}\n" + good.toStdString() + "\n", 1, 2 },
         { "bytes that are no text", std::string ("\xff\xfe\x00\x01\n", 5) + good.toStdString() + "\n", 1, 1 },
         { "Windows line breaks", (good + "\r\n" + good + "\r\n").toStdString(), 2, 0 },
+        { "a number longer than any record's",
+          "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"duration_ms\": 99999999999999999999999}\n"
+              + good.toStdString() + "\n",
+          1, 1 },
+        { "as many digits inside a text", "{\"product\": \"Brisko\", \"outcome\": \"failed\", "
+                                           "\"serial\": \"99999999999999999999999\\\"9\"}\n",
+          1, 0 },
     };
     for (const auto& c : cases)
     {
