@@ -22,6 +22,10 @@ class CommandLineHistory : public ::testing::Test
 protected:
     void SetUp() override
     {
+#if JUCE_WINDOWS
+        GTEST_SKIP() << "the history lives in the system's local application data folder, which a test cannot "
+                        "move aside; these run on Linux";
+#endif
         testsupport::getEnvironment ("XDG_STATE_HOME", savedState);
         state = juce::File::getSpecialLocation (juce::File::tempDirectory)
                     .getChildFile ("varnok-cli-history-" + juce::String (juce::Random::getSystemRandom().nextInt64()));

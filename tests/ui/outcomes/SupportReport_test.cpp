@@ -116,6 +116,9 @@ TEST_F (SupportReport, StaysWithinItsBoundsWhateverItIsGiven)
 
 TEST_F (SupportReport, CarriesNoEnvironmentNoHomeFolderNoUserName)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "the planted home folder is HOME's, which Windows does not use; this runs on Linux";
+#endif
     // A home folder and an environment value nobody could mistake.
     const auto home = folder.getChildFile ("home-of-planted-user-Zq7x");
     ASSERT_TRUE (home.createDirectory());

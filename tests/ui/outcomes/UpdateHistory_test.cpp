@@ -232,6 +232,9 @@ TEST (UpdateHistoryChild, AppendsWhenAsked)
 
 TEST_F (HistoryFile, ConcurrentAppendsFromTwoProgramsStayWholeLines)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "its second program does not start under Wine yet; this runs on Linux";
+#endif
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     testsupport::setEnvironment ("VARNOK_HISTORY_CHILD_FOLDER", path().c_str());
     juce::ChildProcess first, second;
