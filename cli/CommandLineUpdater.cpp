@@ -455,17 +455,10 @@ int CommandLineUpdater::list (bool json)
         fail (updateconditions::anotherProgramLine());
         return ExitCode::failed;
     }
-    const auto found = lookFor (names, 0, true);
-
-    if (sessions->interruptions.arrived())
-    {
-        fail ("cancelled.");
+    const auto attached = attachedProducts (names);
+    if (! attached)
         return ExitCode::failed;
-    }
-
-    std::vector<ProductReport> products;
-    for (const auto& f : found)
-        products.push_back (f.report);
+    const auto& products = *attached;
 
     if (json)
         console.out (reports::listJson (products));
@@ -833,19 +826,28 @@ int CommandLineUpdater::history (bool json)
     return ExitCode::done;
 }
 
-int CommandLineUpdater::report (const juce::String& fileName)
+std::optional<std::vector<ProductReport>> CommandLineUpdater::attachedProducts (const juce::StringArray& names)
 {
-    const auto names = updatableProductNames();
     const auto found = lookFor (names, 0, true);
     if (sessions->interruptions.arrived())
     {
         fail ("cancelled.");
-        return ExitCode::failed;
+        return std::nullopt;
     }
 
     std::vector<ProductReport> products;
     for (const auto& f : found)
         products.push_back (f.report);
+    return products;
+}
+
+int CommandLineUpdater::report (const juce::String& fileName)
+{
+    const auto names = updatableProductNames();
+    const auto attached = attachedProducts (names);
+    if (! attached)
+        return ExitCode::failed;
+    const auto& products = *attached;
 
     support::ReportParts parts;
     parts.from = "command line";

@@ -61,6 +61,9 @@ private:
     /** Looks for the products of these catalogue names, every attached one
         of each; withUnits also hears which units a radio module has. */
     std::vector<Found> lookFor (const juce::StringArray& names, std::uint32_t waitMs, bool withUnits);
+    /** What list and report tell of every attached product, units included;
+        nothing when a stop request arrived meanwhile (said, as failed). */
+    std::optional<std::vector<ProductReport>> attachedProducts (const juce::StringArray& names);
     /** Looks again until what was found is accepted, or waitMs have passed. */
     std::vector<Found> lookUntil (const juce::StringArray& names, std::uint32_t waitMs,
                                   const std::function<bool (const std::vector<Found>&)>& accept);
