@@ -71,14 +71,19 @@ juce::String toLine (const Record& record)
 }
 
 /** Whether a number outside the line's strings has more digits than any
-    record's does. JUCE's JSON reader accumulates a number's digits in a
-    64-bit integer without a limit, so such a line is damaged before it
-    reaches the reader. */
+    record's does. JUCE's JSON reader adds up a number's digits in a 64-bit
+    integer, and its exponent's digits in an int, without a limit, so such a
+    line is damaged before it reaches the reader. No record has an exponent;
+    one of up to four digits is still read (as a double, or infinity). */
 static bool hasOverlongNumber (const char* data, int length)
 {
     constexpr int mostDigits = 18;
+    constexpr int mostExponentDigits = 4;
     bool inString = false;
+    bool exponentNext = false; // after "1e", "1.e", "1e-": the exponent's digits come next
     int digits = 0;
+    int limit = mostDigits;
+    char previous = 0;
     for (int i = 0; i < length; ++i)
     {
         const char c = data[i];
@@ -88,13 +93,25 @@ static bool hasOverlongNumber (const char* data, int length)
                 ++i;
             else if (c == '"')
                 inString = false;
+            previous = 0;
             continue;
         }
-        if (c == '"')
-            inString = true;
-        digits = c >= '0' && c <= '9' ? digits + 1 : 0;
-        if (digits > mostDigits)
-            return true;
+        if (c >= '0' && c <= '9')
+        {
+            if (digits++ == 0)
+                limit = exponentNext ? mostExponentDigits : mostDigits;
+            if (digits > limit)
+                return true;
+        }
+        else
+        {
+            const bool afterNumber = (previous >= '0' && previous <= '9') || previous == '.';
+            exponentNext = ((c == 'e' || c == 'E') && afterNumber)
+                           || ((c == '+' || c == '-') && exponentNext && (previous == 'e' || previous == 'E'));
+            digits = 0;
+            inString = c == '"';
+        }
+        previous = c;
     }
     return false;
 }

@@ -84,6 +84,9 @@ TEST (UpdateHistory, RecordsReadBackAsWrittenAndDamagedLinesAreCounted)
         { "as many digits inside a text", "{\"product\": \"Brisko\", \"outcome\": \"failed\", "
                                            "\"serial\": \"99999999999999999999999\\\"9\"}\n",
           1, 0 },
+        { "an exponent longer than any double's",
+          "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"duration_ms\": 1.5e-99999999999}\n", 0, 1 },
+        { "a short exponent", "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"duration_ms\": 15e+2}\n", 1, 0 },
     };
     for (const auto& c : cases)
     {
