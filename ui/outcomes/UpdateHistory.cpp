@@ -3,6 +3,7 @@
 #include "platform/UserDirs.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace history
 {
@@ -116,6 +117,27 @@ static bool hasOverlongNumber (const char* data, int length)
     return false;
 }
 
+/** JUCE's JSON writer puts a character beyond U+FFFF as two escaped
+    UTF-16 halves, but its reader takes each escape as a character of its
+    own: the halves are joined here again, and a half without its partner
+    becomes U+FFFD, so that a text reads back as it was written. */
+static juce::String withSurrogatesJoined (const juce::String& text)
+{
+    const auto isHigh = [] (juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdbff; };
+    const auto isLow = [] (juce::juce_wchar c) { return c >= 0xdc00 && c <= 0xdfff; };
+    juce::String joined;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+        if (isHigh (c) && isLow (*p))
+            c = 0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00);
+        else if (isHigh (c) || isLow (c))
+            c = 0xfffd;
+        joined += juce::String::charToString (c);
+    }
+    return joined;
+}
+
 Contents parse (const std::string& content)
 {
     Contents contents;
@@ -130,7 +152,9 @@ Contents parse (const std::string& content)
         from = end + 1;
 
         // Bytes that are no text make the line damaged, not the file.
-        if (! juce::CharPointer_UTF8::isValidString (data, length) || hasOverlongNumber (data, length))
+        // JUCE's check of the UTF-8 ends at a zero byte, so one is looked for first.
+        if (std::memchr (data, 0, (std::size_t) length) != nullptr
+            || ! juce::CharPointer_UTF8::isValidString (data, length) || hasOverlongNumber (data, length))
         {
             ++contents.damagedLines;
             continue;
@@ -151,7 +175,7 @@ Contents parse (const std::string& content)
         {
             const auto value = object->getProperty (f.name);
             if (value.isString())
-                record.*(f.text) = value.toString();
+                record.*(f.text) = withSurrogatesJoined (value.toString());
         }
         const auto duration = object->getProperty ("duration_ms");
         if (duration.isInt() || duration.isInt64())

@@ -86,6 +86,8 @@ TEST (UpdateHistory, RecordsReadBackAsWrittenAndDamagedLinesAreCounted)
           1, 0 },
         { "an exponent longer than any double's",
           "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"duration_ms\": 1.5e-99999999999}\n", 0, 1 },
+        { "a zero byte, behind which JUCE's check of the text stops",
+          std::string ("{\"product\": \"Brisko\", \"outcome\": -\0\xb8\xb8}\n", 39) + good.toStdString() + "\n", 1, 1 },
         { "a short exponent", "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"duration_ms\": 15e+2}\n", 1, 0 },
     };
     for (const auto& c : cases)
@@ -95,6 +97,17 @@ TEST (UpdateHistory, RecordsReadBackAsWrittenAndDamagedLinesAreCounted)
         EXPECT_EQ (contents.records.size(), c.records);
         EXPECT_EQ (contents.damagedLines, c.damaged);
     }
+
+    // Texts beyond U+FFFF go out as two escaped halves and come back whole;
+    // a half alone reads as the replacement character.
+    auto wide = ok;
+    wide.device = juce::String::fromUTF8 ("SN-\xf0\x9f\x8e\xa7-\xf2\x9f\x8f\x9f");
+    const auto back = history::parse ((history::toLine (wide) + "\n").toStdString());
+    ASSERT_EQ (back.records.size(), 1u);
+    EXPECT_EQ (back.records[0].device, wide.device);
+    const auto half = history::parse ("{\"product\": \"Brisko\", \"outcome\": \"failed\", \"device\": \"a\\ud83cb\"}\n");
+    ASSERT_EQ (half.records.size(), 1u);
+    EXPECT_EQ (half.records[0].device, juce::String::fromUTF8 ("a\xef\xbf\xbd" "b"));
 
     // A value of the wrong type is left empty, not taken.
     const auto odd = history::parse ("{\"product\": \"Brisko\", \"outcome\": \"failed\", \"reason\": 5, "
