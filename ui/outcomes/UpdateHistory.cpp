@@ -2,7 +2,9 @@
 
 #include "platform/UserDirs.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 
 namespace history
@@ -71,51 +73,152 @@ juce::String toLine (const Record& record)
     return juce::JSON::toString (holder, true);
 }
 
-/** Whether a number outside the line's strings has more digits than any
-    record's does. JUCE's JSON reader adds up a number's digits in a 64-bit
-    integer, and its exponent's digits in an int, without a limit, so such a
-    line is damaged before it reaches the reader. No record has an exponent;
-    one of up to four digits is still read (as a double, or infinity). */
-static bool hasOverlongNumber (const char* data, int length)
+/** Whether a line is JSON of the plain kind the history is written in,
+    checked before JUCE's reader sees it: that reader takes much that is no
+    JSON (a sign before a text, quotes of either kind), adds a number's
+    digits up in a 64-bit integer and its exponent's in an int without a
+    limit, and descends into nested values without one. So: standard JSON
+    (with JUCE's own escape "\\a"), no bare control character, at most 18
+    digits before a number's point and 4 in its exponent, values nested at
+    most eight deep. */
+class PlainJson
 {
-    constexpr int mostDigits = 18;
-    constexpr int mostExponentDigits = 4;
-    bool inString = false;
-    bool exponentNext = false; // after "1e", "1.e", "1e-": the exponent's digits come next
-    int digits = 0;
-    int limit = mostDigits;
-    char previous = 0;
-    for (int i = 0; i < length; ++i)
+public:
+    PlainJson (const char* text, int length) : at (text), end (text + length) {}
+
+    bool isWholeLine()
     {
-        const char c = data[i];
-        if (inString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            previous = 0;
-            continue;
-        }
-        if (c >= '0' && c <= '9')
-        {
-            if (digits++ == 0)
-                limit = exponentNext ? mostExponentDigits : mostDigits;
-            if (digits > limit)
-                return true;
-        }
-        else
-        {
-            const bool afterNumber = (previous >= '0' && previous <= '9') || previous == '.';
-            exponentNext = ((c == 'e' || c == 'E') && afterNumber)
-                           || ((c == '+' || c == '-') && exponentNext && (previous == 'e' || previous == 'E'));
-            digits = 0;
-            inString = c == '"';
-        }
-        previous = c;
+        return value (0) && (skipSpace(), at == end);
     }
-    return false;
-}
+
+private:
+    static constexpr int mostDepth = 8;
+    static constexpr int mostDigits = 18;
+    static constexpr int mostExponentDigits = 4;
+
+    bool more() const { return at < end; }
+    bool next (char c) { return more() && *at == c ? (++at, true) : false; }
+    void skipSpace()
+    {
+        while (more() && (*at == ' ' || *at == '\t'))
+            ++at;
+    }
+    int digits()
+    {
+        int n = 0;
+        while (more() && *at >= '0' && *at <= '9')
+            ++at, ++n;
+        return n;
+    }
+    bool word (const char* w)
+    {
+        for (; *w != '\0'; ++w)
+            if (! next (*w))
+                return false;
+        return true;
+    }
+
+    bool value (int depth)
+    {
+        skipSpace();
+        if (! more())
+            return false;
+        switch (*at)
+        {
+            case '{': return depth < mostDepth && object (depth + 1);
+            case '[': return depth < mostDepth && array (depth + 1);
+            case '"': return text();
+            case 't': return word ("true");
+            case 'f': return word ("false");
+            case 'n': return word ("null");
+            default: return number();
+        }
+    }
+
+    bool object (int depth)
+    {
+        ++at;
+        skipSpace();
+        if (next ('}'))
+            return true;
+        do
+        {
+            skipSpace();
+            if (! (more() && *at == '"' && text()))
+                return false;
+            skipSpace();
+            if (! next (':') || ! value (depth))
+                return false;
+            skipSpace();
+        } while (next (','));
+        return next ('}');
+    }
+
+    bool array (int depth)
+    {
+        ++at;
+        skipSpace();
+        if (next (']'))
+            return true;
+        do
+        {
+            if (! value (depth))
+                return false;
+            skipSpace();
+        } while (next (','));
+        return next (']');
+    }
+
+    bool text()
+    {
+        ++at;
+        while (more())
+        {
+            const auto c = (unsigned char) *at++;
+            if (c == '"')
+                return true;
+            if (c < 0x20)
+                return false;
+            if (c != '\\')
+                continue;
+            if (! more())
+                return false;
+            const char e = *at++;
+            if (e == 'u')
+            {
+                for (int i = 0; i < 4; ++i, ++at)
+                    if (! more() || ! std::isxdigit ((unsigned char) *at))
+                        return false;
+            }
+            else if (std::strchr ("\"\\/bfnrta", e) == nullptr || e == '\0')
+                return false;
+        }
+        return false;
+    }
+
+    bool number()
+    {
+        next ('-');
+        const auto first = at;
+        const int whole = digits();
+        if (whole == 0 || whole > mostDigits || (whole > 1 && *first == '0'))
+            return false;
+        if (next ('.') && digits() == 0)
+            return false;
+        if (next ('e') || next ('E'))
+        {
+            if (! next ('+'))
+                next ('-');
+            const int exponent = digits();
+            if (exponent == 0 || exponent > mostExponentDigits)
+                return false;
+        }
+        return true;
+    }
+
+    const char* at;
+    const char* const end;
+};
 
 /** JUCE's JSON writer puts a character beyond U+FFFF as two escaped
     UTF-16 halves, but its reader takes each escape as a character of its
@@ -151,17 +254,17 @@ Contents parse (const std::string& content)
         const auto length = (int) (end - from);
         from = end + 1;
 
-        // Bytes that are no text make the line damaged, not the file.
-        // JUCE's check of the UTF-8 ends at a zero byte, so one is looked for first.
-        if (std::memchr (data, 0, (std::size_t) length) != nullptr
-            || ! juce::CharPointer_UTF8::isValidString (data, length) || hasOverlongNumber (data, length))
+        if (std::all_of (data, data + length, [] (char c) { return c == ' ' || c == '\t'; }))
+            continue;
+        // A line that is no plain JSON, or whose bytes are no text, is
+        // damaged, not the file. Plain JSON has no zero byte, at which
+        // JUCE's check of the UTF-8 would end.
+        if (! PlainJson (data, length).isWholeLine() || ! juce::CharPointer_UTF8::isValidString (data, length))
         {
             ++contents.damagedLines;
             continue;
         }
         const auto line = juce::String::fromUTF8 (data, length);
-        if (line.trim().isEmpty())
-            continue;
         juce::var parsed;
         const bool read = juce::JSON::parse (line, parsed).wasOk();
         auto* object = read ? parsed.getDynamicObject() : nullptr;

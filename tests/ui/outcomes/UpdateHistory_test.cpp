@@ -88,6 +88,14 @@ TEST (UpdateHistory, RecordsReadBackAsWrittenAndDamagedLinesAreCounted)
           "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"duration_ms\": 1.5e-99999999999}\n", 0, 1 },
         { "a zero byte, behind which JUCE's check of the text stops",
           std::string ("{\"product\": \"Brisko\", \"outcome\": -\0\xb8\xb8}\n", 39) + good.toStdString() + "\n", 1, 1 },
+        { "a sign before a text, whose digits JUCE's reader takes for a number's",
+          "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"x\": [-\"7777777777777777777777\"]}\n", 0, 1 },
+        { "quotes of the other kind", "{'product': 'Brisko', 'outcome': 'failed'}\n", 0, 1 },
+        { "values nested deeper than any record's",
+          "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"x\": " + std::string (200000, '[') + "\n", 0, 1 },
+        { "nested, and JUCE's own escape of a bell",
+          "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"reason\": \"a\\ab\", \"x\": [{\"y\": [1, -2.5e3, true, null]}]}\n",
+          1, 0 },
         { "a short exponent", "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"duration_ms\": 15e+2}\n", 1, 0 },
     };
     for (const auto& c : cases)
@@ -248,9 +256,6 @@ TEST (UpdateHistoryChild, AppendsWhenAsked)
 
 TEST_F (HistoryFile, ConcurrentAppendsFromTwoProgramsStayWholeLines)
 {
-#if JUCE_WINDOWS
-    GTEST_SKIP() << "its second program does not start under Wine yet; this runs on Linux";
-#endif
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     testsupport::setEnvironment ("VARNOK_HISTORY_CHILD_FOLDER", path().c_str());
     juce::ChildProcess first, second;
