@@ -4,18 +4,6 @@
 
 namespace platform
 {
-bool appendToPrivateFile(const std::string& folder, const char* name, const std::string& bytes)
-{
-    std::FILE* file = openPrivateFile(folder, name);
-    if (file == nullptr)
-        return false;
-    // Unbuffered, the whole block goes to the system in one write, which
-    // the file's append mode places at its end as one piece.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 bool readPrivateFile(const std::string& folder, const char* name, std::size_t maxBytes, std::string& content)
 {
     content.clear();

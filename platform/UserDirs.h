@@ -17,8 +17,10 @@ std::string privateStateDirectory(const char* name);
 /** The folder of this program's own records (its update history):
     $XDG_STATE_HOME/varnok-firmware-updater, else
     ~/.local/state/varnok-firmware-updater; on Windows
-    %LOCALAPPDATA%\Varnok\Firmware Updater. Made and checked as
-    privateStateDirectory() does; empty when it cannot be had. */
+    %LOCALAPPDATA%\Varnok\Firmware Updater (the variable where it names an
+    absolute folder, else the system's known folder for local application
+    data, which is where the system points the variable). Made and checked
+    as privateStateDirectory() does; empty when it cannot be had. */
 std::string programStateDirectory();
 
 /** Makes the folder (mode 0700) unless it exists, then checks it as above. */
@@ -41,11 +43,11 @@ bool renamePrivateFile(const std::string& folder, const char* from, const char* 
 /** Deletes name; true when it is gone (also when it never existed). */
 bool removePrivateFile(const std::string& folder, const char* name);
 
-// Built on the three above, alike on every system.
-
-/** Appends bytes to name (made as openPrivateFile makes it) in one write,
+/** Appends bytes to name (made as openPrivateFile makes it) as one piece,
     so that lines appended by several programs at once stay whole. */
 bool appendToPrivateFile(const std::string& folder, const char* name, const std::string& bytes);
+
+// Built on the ones above, alike on every system.
 
 /** The last maxBytes of name (all of it when it is smaller); false when it
     cannot be opened or read. A missing file reads as empty. */

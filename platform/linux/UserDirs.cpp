@@ -118,6 +118,19 @@ std::FILE* openPrivateFile(const std::string& folder, const char* name)
     return file;
 }
 
+bool appendToPrivateFile(const std::string& folder, const char* name, const std::string& bytes)
+{
+    std::FILE* file = openPrivateFile(folder, name);
+    if (file == nullptr)
+        return false;
+    // Unbuffered, the whole block goes to the system in one write, which
+    // the file's append mode places at its end as one piece, whoever else
+    // appends at the same time.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
 bool renamePrivateFile(const std::string& folder, const char* from, const char* to)
 {
     if (!isPlainName(from) || !isPlainName(to))

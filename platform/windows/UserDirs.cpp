@@ -8,6 +8,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform
@@ -71,6 +72,33 @@ HANDLE holdPrivateFolder(const std::string& folder)
     return handle;
 }
 
+/** The user's local application data folder, in the portable form:
+    %LOCALAPPDATA% where it names an absolute folder (the system sets it to
+    the known folder; a test or a portable set-up may move it), else the
+    known folder itself. Empty when neither can be had. */
+std::string localAppData()
+{
+    const DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (n > 1)
+    {
+        std::wstring value(n, L'\0');
+        const DWORD got = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), n);
+        if (got > 0 && got < n)
+        {
+            value.resize(got);
+            const std::wstring path = systemPath(portablePath(value));
+            if (isAbsolute(path))
+                return portablePath(path);
+        }
+    }
+    PWSTR local = nullptr;
+    if (FAILED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local)))
+        return {};
+    const std::wstring base = local;
+    ::CoTaskMemFree(local);
+    return portablePath(base);
+}
+
 std::wstring inside(const std::string& folder, const char* name) { return systemPath(folder) + L"\\" + widen(name); }
 } // namespace
 
@@ -90,23 +118,19 @@ std::string privateStateDirectory(const char* name)
 {
     if (!isPlainName(name))
         return {};
-    PWSTR local = nullptr;
-    if (FAILED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local)))
+    const std::string base = localAppData();
+    if (base.empty())
         return {};
-    const std::wstring base = local;
-    ::CoTaskMemFree(local);
-    const std::string folder = portablePath(base) + "/" + name;
+    const std::string folder = base + "/" + name;
     return ensurePrivateDirectory(folder) ? folder : std::string();
 }
 
 std::string programStateDirectory()
 {
-    PWSTR local = nullptr;
-    if (FAILED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local)))
+    const std::string base = localAppData();
+    if (base.empty())
         return {};
-    const std::wstring base = local;
-    ::CoTaskMemFree(local);
-    const std::string folder = portablePath(base) + "/Varnok/Firmware Updater";
+    const std::string folder = base + "/Varnok/Firmware Updater";
     return ensurePrivateDirectory(folder) ? folder : std::string();
 }
 
@@ -119,8 +143,10 @@ std::FILE* openPrivateFile(const std::string& folder, const char* name)
         return nullptr;
     OwnerOnlySecurity security;
     // A link in the file's place is opened as the link, then refused.
+    // Others may write while it is open, as on Linux: two programs append
+    // to one history, each write placed at the end as one piece.
     HANDLE file = ::CreateFileW(inside(folder, name).c_str(), GENERIC_READ | FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_DELETE, security.attributes(), OPEN_ALWAYS,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security.attributes(), OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     ::CloseHandle(dir);
     if (file == INVALID_HANDLE_VALUE)
@@ -142,6 +168,35 @@ std::FILE* openPrivateFile(const std::string& folder, const char* name)
     if (stream == nullptr)
         ::_close(fd);
     return stream;
+}
+
+bool appendToPrivateFile(const std::string& folder, const char* name, const std::string& bytes)
+{
+    std::FILE* stream = openPrivateFile(folder, name);
+    if (stream == nullptr)
+        return false;
+    HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    // Appends of several programs are taken one at a time under a lock on a
+    // byte no file reaches: a write to the end is one piece on Windows, but
+    // not under every system that runs the program (Wine seeks, then writes).
+    OVERLAPPED region{};
+    region.Offset = 0xFFFFFFFE;
+    region.OffsetHigh = 0x7FFFFFFF;
+    bool written = false;
+    if (file != INVALID_HANDLE_VALUE && ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region))
+    {
+        LARGE_INTEGER none{};
+        written = ::SetFilePointerEx(file, none, nullptr, FILE_END) != FALSE;
+        for (std::size_t at = 0; written && at < bytes.size();)
+        {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1u << 20));
+            DWORD done = 0;
+            written = ::WriteFile(file, bytes.data() + at, chunk, &done, nullptr) != FALSE && done > 0;
+            at += done;
+        }
+        ::UnlockFileEx(file, 0, 1, 0, &region);
+    }
+    return std::fclose(stream) == 0 && written;
 }
 
 bool renamePrivateFile(const std::string& folder, const char* from, const char* to)

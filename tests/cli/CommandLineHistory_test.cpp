@@ -22,19 +22,15 @@ class CommandLineHistory : public ::testing::Test
 protected:
     void SetUp() override
     {
-#if JUCE_WINDOWS
-        GTEST_SKIP() << "the history lives in the system's local application data folder, which a test cannot "
-                        "move aside; these run on Linux";
-#endif
-        testsupport::getEnvironment ("XDG_STATE_HOME", savedState);
+        testsupport::getEnvironment (testsupport::kStateFolderVariable, savedState);
         state = juce::File::getSpecialLocation (juce::File::tempDirectory)
                     .getChildFile ("varnok-cli-history-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
         ASSERT_TRUE (state.createDirectory());
-        testsupport::setEnvironment ("XDG_STATE_HOME", state.getFullPathName().toRawUTF8());
+        testsupport::setEnvironment (testsupport::kStateFolderVariable, state.getFullPathName().toRawUTF8());
     }
     void TearDown() override
     {
-        testsupport::setEnvironment ("XDG_STATE_HOME", savedState.empty() ? nullptr : savedState.c_str());
+        testsupport::setEnvironment (testsupport::kStateFolderVariable, savedState.empty() ? nullptr : savedState.c_str());
         state.deleteRecursively();
     }
 

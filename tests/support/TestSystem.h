@@ -51,12 +51,22 @@ bool systemKeepsAccessLists();
 inline constexpr const char* kNoAccessLists =
     "this system keeps no access lists (Wine): who else may enter a folder cannot be checked here";
 
+/** The variable that names the folder below which the program keeps its
+    state (history, trace): XDG_STATE_HOME on Linux, LOCALAPPDATA on
+    Windows. A test that sets it moves that state aside. */
+#if defined(_WIN32)
+inline constexpr const char* kStateFolderVariable = "LOCALAPPDATA";
+#else
+inline constexpr const char* kStateFolderVariable = "XDG_STATE_HOME";
+#endif
+
 /** Keeps the program under test away from what the machine shares: the
-    products' lock moves to a place of this test process's own (programs it
-    starts inherit it, so a test and its child meet there, and parallel test
-    processes never do), and on Linux the system bus is one that does not
-    exist, unless a test starts its own (SystemBusMock). Both stay as they
-    are when already set, as in a child of a test. The test main calls it
+    products' lock and the state folder (kStateFolderVariable) move to
+    places of this test process's own (programs it starts inherit them, so
+    a test and its child meet there, and parallel test processes never do),
+    and on Linux the system bus is one that does not exist, unless a test
+    starts its own (SystemBusMock). They stay as they are when already set
+    by a parent test, as in a child of a test. The test main calls it
     before the tests and endMachineIsolation() after them. */
 void isolateFromMachine();
 void endMachineIsolation();

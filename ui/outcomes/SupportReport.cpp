@@ -106,8 +106,13 @@ juce::String withoutPrivateNames (const juce::String& text)
         juce::String value;
         const char* shownAs;
     };
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    // On Windows a path is also written with forward slashes (the program's
+    // own paths) and, in the history's JSON lines, with its backslashes doubled.
     std::vector<Name> names {
-        { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName(), "~" },
+        { home, "~" },
+        { home.replaceCharacter ('\\', '/'), "~" },
+        { home.replace ("\\", "\\\\"), "~" },
         { juce::SystemStats::getFullUserName(), "<user>" },
         { juce::SystemStats::getLogonName(), "<user>" },
         { juce::SystemStats::getComputerName(), "<computer>" },

@@ -67,6 +67,40 @@ TEST_F(UserDirsTest, StateFolderIsMadePrivateUnderLocalAppData)
     EXPECT_TRUE(isPrivate) << rights;
 }
 
+TEST_F(UserDirsTest, TheProgramsFolderFollowsLocalAppDataWhereItNamesAFolder)
+{
+    std::string saved;
+    ASSERT_TRUE(testsupport::getEnvironment("LOCALAPPDATA", saved));
+    struct Restore
+    {
+        std::string value;
+        ~Restore() { testsupport::setEnvironment("LOCALAPPDATA", value.c_str()); }
+    } restore{ saved };
+
+    // Moved aside, as a test or a portable set-up does: the history follows,
+    // made below it folder by folder.
+    const fs::path moved = root / "moved";
+    testsupport::setEnvironment("LOCALAPPDATA", moved.string().c_str());
+    const std::string state = platform::programStateDirectory();
+    EXPECT_EQ(fs::path(state), moved / "Varnok" / "Firmware Updater");
+    EXPECT_TRUE(fs::is_directory(moved / "Varnok" / "Firmware Updater"));
+    EXPECT_EQ(state.find('\\'), std::string::npos) << state;
+
+    // A value that names no absolute folder is not taken: the system's
+    // known folder is.
+    for (const char* wrong : { "relative\\state", "" })
+    {
+        SCOPED_TRACE(wrong);
+        testsupport::setEnvironment("LOCALAPPDATA", wrong);
+        const std::string known = platform::programStateDirectory();
+        EXPECT_FALSE(known.empty());
+        EXPECT_EQ(known.find("relative"), std::string::npos) << known;
+        EXPECT_EQ(known.size() - std::string("/Varnok/Firmware Updater").size(),
+                  known.rfind("/Varnok/Firmware Updater"))
+            << known;
+    }
+}
+
 TEST_F(UserDirsTest, FolderThatOthersMayWriteOrALinkIsRefused)
 {
     if (!testsupport::systemKeepsAccessLists())

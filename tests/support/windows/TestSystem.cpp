@@ -9,6 +9,7 @@
 #include <sddl.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,12 @@ unsigned endedProcessId()
     ::CloseHandle(process.hProcess);
     return static_cast<unsigned>(process.dwProcessId);
 }
+
+namespace
+{
+std::wstring ownStateFolder;
+} // namespace
+
 void isolateFromMachine()
 {
     std::string value;
@@ -197,8 +204,29 @@ void isolateFromMachine()
         const std::string name = "varnok-test-lock-" + std::to_string(::GetCurrentProcessId());
         setEnvironment("VARNOK_PRODUCT_LOCK", name.c_str());
     }
+    // The update history and the trace of the programs under test stay out
+    // of the user's own local application data. The system always sets the
+    // variable, so a child of a test knows its parent's folder by the mark.
+    if (!getEnvironment("VARNOK_TEST_STATE_FOLDER", value))
+    {
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+        if (n == 0 || n > MAX_PATH)
+            return;
+        const std::wstring folder = std::wstring(temp) + L"varnok-test-state-" + std::to_wstring(::GetCurrentProcessId());
+        if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            return;
+        ownStateFolder = folder;
+        setEnvironment("LOCALAPPDATA", narrow(folder).c_str());
+        setEnvironment("VARNOK_TEST_STATE_FOLDER", narrow(folder).c_str());
+    }
 }
 
-void endMachineIsolation() {}
+void endMachineIsolation()
+{
+    std::error_code ignored;
+    if (!ownStateFolder.empty())
+        std::filesystem::remove_all(ownStateFolder, ignored);
+}
 
 } // namespace testsupport

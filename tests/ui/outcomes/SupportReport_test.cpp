@@ -117,31 +117,44 @@ TEST_F (SupportReport, StaysWithinItsBoundsWhateverItIsGiven)
 TEST_F (SupportReport, CarriesNoEnvironmentNoHomeFolderNoUserName)
 {
 #if JUCE_WINDOWS
-    GTEST_SKIP() << "the planted home folder is HOME's, which Windows does not use; this runs on Linux";
-#endif
-    // A home folder and an environment value nobody could mistake.
+    // The profile folder is the system's to say: the real one stands in for
+    // a planted one, and its paths come in every form the program writes.
+    const auto homePath = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    ASSERT_GE (homePath.length(), 3);
+    const juce::String slash ("\\");
+#else
+    // A home folder nobody could mistake.
     const auto home = folder.getChildFile ("home-of-planted-user-Zq7x");
     ASSERT_TRUE (home.createDirectory());
     testsupport::setEnvironment ("HOME", home.getFullPathName().toRawUTF8());
-    testsupport::setEnvironment ("VARNOK_PLANTED_SECRET", "planted-secret-K4w9");
     const auto homePath = home.getFullPathName();
+    const juce::String slash ("/");
+#endif
+    // And an environment value as plain.
+    testsupport::setEnvironment ("VARNOK_PLANTED_SECRET", "planted-secret-K4w9");
 
     history::Store store (folderPath());
     auto r = record (1);
-    r.device = homePath + "/odd/device/path";
+    r.device = homePath + slash + "odd" + slash + "device" + slash + "path";
     ASSERT_TRUE (store.append (r));
-    const auto trace = writeTrace ("<pre>01:00:00:000: image folder " + homePath + "/.cache/varnok-fwu-1</pre>\n");
+    const auto trace = writeTrace ("<pre>01:00:00:000: image folder " + homePath.replaceCharacter ('\\', '/')
+                                   + "/.cache/varnok-fwu-1</pre>\n");
 
     support::ReportParts parts;
     parts.from = "window";
-    parts.attached = "Brisko  " + homePath + "/dev/hidraw0\n";
+    parts.attached = "Brisko  " + homePath + slash + "dev" + slash + "hidraw0\n";
     const auto report = support::buildReport (parts, store, trace);
 
     EXPECT_FALSE (report.contains ("planted-secret-K4w9"));
     EXPECT_FALSE (report.contains ("VARNOK_PLANTED_SECRET"));
-    EXPECT_FALSE (report.contains (homePath)) << report;
+    for (const auto& form : { homePath, homePath.replaceCharacter ('\\', '/'), homePath.replace ("\\", "\\\\") })
+        EXPECT_FALSE (report.containsIgnoreCase (form)) << form << "\n" << report;
     EXPECT_FALSE (report.contains ("home-of-planted-user-Zq7x"));
-    EXPECT_TRUE (report.contains ("~/odd/device/path")) << "the path is told relative to the home folder";
+    // The history's line is JSON, where a backslash is doubled.
+    const auto jsonSlash = slash == "/" ? slash : slash + slash;
+    EXPECT_TRUE (report.contains ("~" + jsonSlash + "odd" + jsonSlash + "device" + jsonSlash + "path"))
+        << "the path is told relative to the home folder\n" << report;
+    EXPECT_TRUE (report.contains ("~" + slash + "dev" + slash + "hidraw0"));
     EXPECT_TRUE (report.contains ("~/.cache/varnok-fwu-1"));
 
     const auto logon = juce::SystemStats::getLogonName();
