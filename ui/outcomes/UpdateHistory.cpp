@@ -77,10 +77,11 @@ juce::String toLine (const Record& record)
     checked before JUCE's reader sees it: that reader takes much that is no
     JSON (a sign before a text, quotes of either kind), adds a number's
     digits up in a 64-bit integer and its exponent's in an int without a
-    limit, and descends into nested values without one. So: standard JSON
-    (with JUCE's own escape "\\a"), no bare control character, at most 18
-    digits before a number's point and 4 in its exponent, values nested at
-    most eight deep. */
+    limit, descends into nested values without one, and decodes UTF-8 in
+    longer forms than the shortest. So: standard JSON (with JUCE's own escape "\\a"), texts of UTF-8 in its
+    shortest forms without UTF-16 halves, no bare control character, at
+    most 18 digits before a number's point and 4 in its exponent, values
+    nested at most eight deep. */
 class PlainJson
 {
 public:
@@ -179,6 +180,12 @@ private:
                 return true;
             if (c < 0x20)
                 return false;
+            if (c >= 0x80)
+            {
+                if (! restOfCharacter (c))
+                    return false;
+                continue;
+            }
             if (c != '\\')
                 continue;
             if (! more())
@@ -194,6 +201,40 @@ private:
                 return false;
         }
         return false;
+    }
+
+    /** The rest of a character of UTF-8 whose first byte was lead, in its
+        one shortest form: JUCE's reader decodes a longer one (0xc0 0xa2 is
+        a quote to it) and does not look at what it takes for a character. */
+    bool restOfCharacter (unsigned char lead)
+    {
+        int count = 0;
+        unsigned char low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            count = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            count = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf; // no UTF-16 halves
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            count = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf; // nothing beyond U+10FFFF
+        }
+        else
+            return false;
+        for (int i = 0; i < count; ++i, ++at)
+        {
+            if (! more())
+                return false;
+            const auto b = (unsigned char) *at;
+            if (b < (i == 0 ? low : 0x80) || b > (i == 0 ? high : 0xbf))
+                return false;
+        }
+        return true;
     }
 
     bool number()
@@ -257,9 +298,8 @@ Contents parse (const std::string& content)
         if (std::all_of (data, data + length, [] (char c) { return c == ' ' || c == '\t'; }))
             continue;
         // A line that is no plain JSON, or whose bytes are no text, is
-        // damaged, not the file. Plain JSON has no zero byte, at which
-        // JUCE's check of the UTF-8 would end.
-        if (! PlainJson (data, length).isWholeLine() || ! juce::CharPointer_UTF8::isValidString (data, length))
+        // damaged, not the file.
+        if (! PlainJson (data, length).isWholeLine())
         {
             ++contents.damagedLines;
             continue;

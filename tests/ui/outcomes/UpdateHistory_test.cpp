@@ -96,6 +96,11 @@ TEST (UpdateHistory, RecordsReadBackAsWrittenAndDamagedLinesAreCounted)
         { "nested, and JUCE's own escape of a bell",
           "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"reason\": \"a\\ab\", \"x\": [{\"y\": [1, -2.5e3, true, null]}]}\n",
           1, 0 },
+        { "a quote in a longer form of UTF-8 than the shortest, which JUCE's reader takes for a quote",
+          "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"x\": [\"a\xc0\xa2, 2222222222222222222222]}\n", 0, 1 },
+        { "a UTF-16 half written as UTF-8", "{\"product\": \"Brisko\xed\xa0\x80\", \"outcome\": \"failed\"}\n", 0, 1 },
+        { "a character beyond U+10FFFF", "{\"product\": \"Brisko\xf4\x90\x80\x80\", \"outcome\": \"failed\"}\n", 0, 1 },
+        { "a character of four bytes", "{\"product\": \"Brisko \xf0\x9f\x8e\xa7\", \"outcome\": \"failed\"}\n", 1, 0 },
         { "a short exponent", "{\"product\": \"Brisko\", \"outcome\": \"failed\", \"duration_ms\": 15e+2}\n", 1, 0 },
     };
     for (const auto& c : cases)
