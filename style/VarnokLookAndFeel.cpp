@@ -25,11 +25,17 @@ VarnokLookAndFeel::~VarnokLookAndFeel() = default;
 //==============================================================================
 juce::Typeface::Ptr VarnokLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
-    // Every font that names no family is drawn in the carried Avenir.
+    // Every font that names no family is drawn in the carried Avenir. JUCE's
+    // own widgets ask for it in the generic styles, which Avenir's cuts are
+    // not called: the bold ones are drawn in its Heavy cut, the others in its
+    // Book (the system has no Avenir to stand in: its stand-in draws nothing).
     if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
     {
         auto withFamily = font;
         withFamily.setTypefaceName (defaultFamily);
+        const auto style = font.getTypefaceStyle();
+        if (embeddedTypefaceFile (defaultFamily, style).data == nullptr)
+            withFamily.setTypefaceStyle (style.containsWholeWordIgnoreCase ("Bold") ? "Heavy" : "Book");
         return embeddedTypefaceFor (withFamily);
     }
 

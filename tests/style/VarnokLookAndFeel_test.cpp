@@ -50,8 +50,9 @@ TEST (VarnokLookAndFeel, aFontWithoutFamilyIsTheCarriedAvenir)
     const juce::Font unnamed (14.0f);
     ASSERT_EQ (unnamed.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
 
+    // Its generic style ("Regular") is Avenir's Book.
     const auto resolved = lookAndFeel.getTypefaceForFont (unnamed);
-    const auto avenir = embeddedTypefaceFor (juce::Font ("Avenir", unnamed.getTypefaceStyle(), 14.0f));
+    const auto avenir = embeddedTypefaceFor (juce::Font ("Avenir", "Book", 14.0f));
     ASSERT_NE (resolved, nullptr);
     EXPECT_EQ (resolved->getName(), avenir->getName());
     EXPECT_EQ (resolved->getStyle(), avenir->getStyle());
@@ -59,6 +60,40 @@ TEST (VarnokLookAndFeel, aFontWithoutFamilyIsTheCarriedAvenir)
     // Named families go to the carried store as they are.
     const juce::Font heavy ("Avenir", "Heavy", 14.0f);
     EXPECT_EQ (lookAndFeel.getTypefaceForFont (heavy)->getStyle(), embeddedTypefaceFor (heavy)->getStyle());
+}
+
+// JUCE's own widgets (dialogs, text buttons, text boxes) ask for the default
+// face in its generic styles ("Regular", "Bold", ...), drawn through the
+// default look and feel; each must come out as letters of a carried face,
+// not as a face of the system's that this machine lacks and that draws
+// nothing (the save dialog's buttons, title and file name were blank).
+TEST (VarnokLookAndFeel, everyStyleOfTheDefaultFaceDrawsLetters)
+{
+    VarnokLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::Typeface::clearTypefaceCache();
+    const juce::Font fonts[] { juce::Font(), juce::Font (16.0f), juce::Font (16.0f, juce::Font::bold),
+                               juce::Font (16.0f, juce::Font::italic),
+                               juce::Font (16.0f, juce::Font::bold | juce::Font::italic) };
+    for (const auto& font : fonts)
+    {
+        SCOPED_TRACE (font.getTypefaceStyle());
+        juce::Image image (juce::Image::ARGB, 120, 40, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::black);
+            g.setFont (font);
+            g.drawText ("Save", 0, 0, 120, 40, juce::Justification::centred);
+        }
+        int ink = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ink += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        EXPECT_GT (ink, 50);
+        EXPECT_TRUE (font.getTypefacePtr()->getName().startsWith ("Lato")) << font.getTypefacePtr()->getName();
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
 }
 
 struct CaptionCase
