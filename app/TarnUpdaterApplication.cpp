@@ -127,6 +127,8 @@ void TarnUpdaterApplication::MainWindow::timerCallback()
         return;
 
     stopTimer();
+    // Framed: from now on JUCE moves the window by its frame.
+    platform::placeFrameWhereAsked (getWindowHandle());
     if (getPosition() != centredPosition)
         setTopLeftPosition (centredPosition);
 }

@@ -33,6 +33,10 @@ public:
         /** The window hands the keyboard focus it is given to the page shown. */
         void focusGained (FocusChangeType cause) override;
 
+        /** Whether the window has found its frame and put its content where
+            it belongs (or, without a window manager, given up looking). */
+        bool isPlaced() const { return ! isTimerRunning(); }
+
     private:
         // Where the window's content belongs when it opens. Under an X11
         // window manager the manager puts the frame, not the content, at the

@@ -9,8 +9,18 @@ namespace platform
 {
 /** Tells the window manager that the window's own place, when it is first
     shown, is that of its content. To be called after the window has its
-    place and before it is shown; JUCE's later moves replace the hint. The
-    handle is the native window's (JUCE's getWindowHandle). Nothing on
-    Windows, whose windows are placed by their frame by the program itself. */
+    place and before it is shown, and undone with placeFrameWhereAsked()
+    once the window is framed. The handle is the native window's (JUCE's
+    getWindowHandle). Nothing on Windows, whose windows are placed by their
+    frame by the program itself. */
 void placeContentWhereAsked(void* nativeWindow);
+
+/** Tells the window manager that the window's later places are its
+    frame's, the X default that JUCE's own moves count on: it asks for the
+    place of the frame it knows. A manager keeps a gravity given once
+    (openbox does) until it is given another, so without this every later
+    move of JUCE's (one comes after each pause of three seconds in the
+    drawing, when JUCE lets its picture of the window go) put the content
+    up and left by the frame. Nothing on Windows. */
+void placeFrameWhereAsked(void* nativeWindow);
 } // namespace platform

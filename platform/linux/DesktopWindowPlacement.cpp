@@ -6,7 +6,11 @@
 
 namespace platform
 {
-void placeContentWhereAsked(void* nativeWindow)
+namespace
+{
+/** Writes the window's size hints anew: JUCE's own (its place and size,
+    USPosition and USSize) with the gravity given. */
+void setGravity(void* nativeWindow, int gravity)
 {
     auto* windowSystem = juce::XWindowSystem::getInstance();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
@@ -20,21 +24,27 @@ void placeContentWhereAsked(void* nativeWindow)
     if (hints == nullptr)
         return;
 
-    // What JUCE says of the window (its own place and size, USPosition and
-    // USSize), and the gravity; the place a manager takes is the window's.
     XWindowAttributes attributes {};
-    if (x11->xGetWindowAttributes(display, window, &attributes) == 0)
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (x11->xGetWindowAttributes(display, window, &attributes) == 0
+        || ! x11->xTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child))
     {
         x11->xFree(hints);
         return;
     }
     hints->flags = USSize | USPosition | PWinGravity;
-    hints->x = attributes.x;
-    hints->y = attributes.y;
+    hints->x = x;
+    hints->y = y;
     hints->width = attributes.width;
     hints->height = attributes.height;
-    hints->win_gravity = StaticGravity;
+    hints->win_gravity = gravity;
     x11->xSetWMNormalHints(display, window, hints);
     x11->xFree(hints);
 }
+} // namespace
+
+void placeContentWhereAsked(void* nativeWindow) { setGravity(nativeWindow, StaticGravity); }
+
+void placeFrameWhereAsked(void* nativeWindow) { setGravity(nativeWindow, NorthWestGravity); }
 } // namespace platform

@@ -5,4 +5,6 @@
 namespace platform
 {
 void placeContentWhereAsked(void*) {}
+
+void placeFrameWhereAsked(void*) {}
 } // namespace platform

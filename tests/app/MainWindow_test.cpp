@@ -1,12 +1,17 @@
 // The real window on a real (virtual) display. Without a display this test
 // is skipped; scripts/test.d/window.sh runs it under Xvfb with a window manager.
+// GoogleTest first: the X headers below define names of its own.
+#include <gtest/gtest.h>
+
+#if defined(__linux__)
+// Where the X server has the window, through JUCE's own connection.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
 #include "app/TarnUpdaterApplication.h"
 #include "platform/SleepInhibitor.h"
 #include "support/MessageLoop.h"
 #include "ui/HomePage.h"
 #include "ui/PageManager.h"
-
-#include <gtest/gtest.h>
 
 TEST (MainWindow, opensFixedSizeTitledAndCentredWithOnlyAClose)
 {
@@ -51,6 +56,21 @@ TEST (MainWindow, opensFixedSizeTitledAndCentredWithOnlyAClose)
     EXPECT_TRUE (testsupport::pumpUntil (framedAndCentred)) << "at " << window.getPosition().toString();
     EXPECT_EQ (window.getWidth(), 660);
     EXPECT_EQ (window.getHeight(), 440);
+
+#if defined(__linux__)
+    // JUCE moves the window by its frame later on (after every pause in the
+    // drawing, too): the content goes where it is asked to, not up and left
+    // by the frame as under the gravity that placed it first.
+    const auto handle = (::Window) (juce::pointer_sized_uint) window.getWindowHandle();
+    const auto onScreen = [&] { return juce::XWindowSystem::getInstance()->getWindowBounds (handle, 0).getPosition(); };
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return window.isPlaced() && onScreen() == centre; }))
+        << "at " << onScreen().toString();
+    const auto target = centre + juce::Point<int> (16, 12);
+    window.setTopLeftPosition (target);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return onScreen() != centre; })) << "it did not move";
+    testsupport::pumpFor (200);
+    EXPECT_EQ (onScreen(), target);
+#endif
 
     EXPECT_NE (dynamic_cast<HomePage*> (PageManager::getInstance()->getCurrentPage()), nullptr);
 }
