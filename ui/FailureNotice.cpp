@@ -134,9 +134,18 @@ void ReportLink::clicked()
     }
     chooser = std::make_unique<juce::FileChooser> (juce::CharPointer_UTF8 ("Save a report for support"), suggested,
                                                    "*.txt");
+    // Under an X server without a compositor the window is told nothing
+    // when the dialog over it closes and would go on showing the dialog's
+    // picture: it is drawn anew.
+    juce::Component::SafePointer<juce::Component> window (getTopLevelComponent());
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [then] (const juce::FileChooser& c) { then (c.getResult()); });
+                          [then, window] (const juce::FileChooser& c)
+                          {
+                              if (window != nullptr)
+                                  window->repaint();
+                              then (c.getResult());
+                          });
 }
 
 void ReportLink::save (const juce::File& file)
@@ -148,6 +157,15 @@ void ReportLink::save (const juce::File& file)
     if (onSaved != nullptr)
         onSaved (saved, why);
     if (! saved && askForFile == nullptr)
+    {
+        juce::Component::SafePointer<juce::Component> window (getTopLevelComponent());
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "The report was not saved",
-                                                file.getFullPathName() + ": " + why);
+                                                file.getFullPathName() + ": " + why, {}, nullptr,
+                                                juce::ModalCallbackFunction::create ([window] (int)
+                                                {
+                                                    // As after the save dialog.
+                                                    if (window != nullptr)
+                                                        window->repaint();
+                                                }));
+    }
 }
