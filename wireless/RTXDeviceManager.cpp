@@ -181,11 +181,31 @@ void RTXDeviceManager::startDeviceThread()
         startTimer (lockCheckTimerId, lockCheckIntervalMs);
         return;
     }
-    stopTimer (lockCheckTimerId);
     setAnotherProgram (false);
 
     thread = std::make_unique<RTXHidDeviceThread>();
     thread->startThread();
+    // Another program may begin an update while this one has the module
+    // open: the lock is looked at on as the thread runs.
+    startTimer (lockCheckTimerId, lockCheckIntervalMs);
+}
+
+void RTXDeviceManager::leaveToAnotherProgram()
+{
+    // Its replies would reach both programs, and a request of ours could
+    // reach a module or a unit the other is updating. An update of this
+    // program's own holds the lock: none runs here.
+    GfTraceInfo ("Another program is updating: the radio module is let go");
+    const bool wasConnected = connected.load() && versionKnown.load();
+    if (thread != nullptr && thread->stopThread (stopWaitMs))
+        thread.reset();
+    stopTimer (frameworkTimerId);
+    connected = false;
+    versionKnown = false;
+    firmwareVersion = 0;
+    setAnotherProgram (true);
+    if (wasConnected)
+        tellConnection();
 }
 
 void RTXDeviceManager::stopDeviceThread()
@@ -332,7 +352,12 @@ void RTXDeviceManager::timerCallback (int timerId)
     if (timerId == frameworkTimerId)
         GfTimerTick();
     else if (timerId == lockCheckTimerId)
-        startDeviceThread();  // starts it once the other program has let go
+    {
+        if (! isDeviceThreadRunning())
+            startDeviceThread();  // starts it once the other program has let go
+        else if (updateHold == nullptr && platform::productLockBackend().heldElsewhere())
+            leaveToAnotherProgram();
+    }
     else
         checkUpdateTimes();
 }

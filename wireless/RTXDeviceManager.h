@@ -50,7 +50,10 @@ public:
     /** Starts a new worker thread unless one is running. While another
         program of ours holds the products' lock (it is updating a product)
         the radio module is left alone: the thread starts once the lock is
-        let go, and isAnotherProgramUpdating() tells meanwhile. */
+        let go, and isAnotherProgramUpdating() tells meanwhile. Another
+        program that takes the lock while the thread runs (and no update of
+        this one's does) has the thread stopped and the module reported
+        gone, until it lets go. */
     void startDeviceThread();
 
     /** The worker thread waits for another program's update to end, or the
@@ -218,6 +221,8 @@ private:
 
     /** Tells the listeners when it changes; message thread. */
     void setAnotherProgram (bool updating);
+    /** Stops the worker thread for another program's update. */
+    void leaveToAnotherProgram();
 
     void timerCallback (int timerId) override;
 

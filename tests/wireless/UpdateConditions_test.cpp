@@ -136,4 +136,29 @@ TEST_F (WirelessUpdateConditions, WhileAnotherProgramUpdatesTheRadioModuleIsLeft
     EXPECT_TRUE (inhibitor.requests().empty()) << "no sleep held off for an update that does not run";
     EXPECT_EQ (skylet.device.skylet->transfersBegun (0), 0);
 }
+
+TEST_F (WirelessUpdateConditions, AnotherProgramThatBeginsWhileTheModuleIsOpenHereIsLeftToIt)
+{
+    Connected skylet (bus, {});
+    ASSERT_TRUE (pumpUntil ([&] { return skylet.recorder.has ("connected 1"); }));
+
+    // The window waits on a page, the command line begins its update: this
+    // program lets the module go and says why, as the wired watch does.
+    lock.holdElsewhere (true);
+    ASSERT_TRUE (pumpUntil ([&] { return skylet.recorder.has ("another program"); }));
+    EXPECT_TRUE (skylet.recorder.has ("connected 0"));
+    EXPECT_TRUE (skylet.manager.isAnotherProgramUpdating());
+    EXPECT_EQ (skylet.manager.getDeviceThread(), nullptr) << "its thread no longer holds the module";
+    const auto queries = skylet.device.skylet->versionQueries();
+    pumpFor (300);
+    EXPECT_EQ (skylet.device.skylet->versionQueries(), queries) << "nothing is asked of it meanwhile";
+
+    // Once the other program lets go, the module is found again.
+    const auto connections = std::count (skylet.recorder.calls.begin(), skylet.recorder.calls.end(), "connected 1");
+    lock.holdElsewhere (false);
+    ASSERT_TRUE (pumpUntil ([&] {
+        return std::count (skylet.recorder.calls.begin(), skylet.recorder.calls.end(), "connected 1") > connections;
+    }));
+    EXPECT_FALSE (skylet.manager.isAnotherProgramUpdating());
+}
 } // namespace
