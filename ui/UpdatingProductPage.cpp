@@ -72,7 +72,10 @@ void UpdatingProductPage::timerCallback (int timerId)
             stopTimer (startTimerId);
             startTimer (pollTimerId, pageTiming.pollMs);
             record = std::make_unique<history::Recorder> ("window", PageManager::getInstance()->getProductName(), "wired");
-            record->record.before = wiredversions::text (wiredversions::ofDevice (*manager));
+            // A bootloader tells no version: none is recorded (as the
+            // command line records it).
+            if (const auto before = wiredversions::ofDevice (*manager); ! before.isNone())
+                record->record.before = wiredversions::text (before);
             record->record.carried = wiredversions::text (wiredversions::carried (*manager));
             manager->startUpdate();
             break;

@@ -5,6 +5,7 @@
 
 #include "resources/FirmwareImages.h"
 #include "ui/ConnectProductPage.h"
+#include "ui/outcomes/UpdateHistory.h"
 #include "ui/FirmwareIsUpToDatePage.h"
 #include "ui/StartProductPage.h"
 #include "ui/UpdateCompleteProductPage.h"
@@ -34,6 +35,14 @@ const juce::Rectangle<float> resultBodyArea { 0.0f, 0.7f, 1.0f, 0.066f };
 class WiredFlow : public WiredPages
 {
 protected:
+    /** The newest record of the history the window keeps (in this test
+        process's own state folder). */
+    static history::Record lastRecord()
+    {
+        const auto contents = history::Store().load();
+        return contents.records.empty() ? history::Record() : contents.records.back();
+    }
+
     /** From the choice to the connect page, for the product of that index. */
     ConnectProductPage* toConnectPage (int index = brisko, bool alt = false)
     {
@@ -114,6 +123,17 @@ TEST_F (WiredFlow, olderBriskoIsUpdatedTo110AndTheRingCountsUp)
     EXPECT_EQ (shown.back(), 100);
     EXPECT_TRUE (std::is_sorted (shown.begin(), shown.end()));
 
+    // The window's history has it as it happened.
+    const auto record = lastRecord();
+    EXPECT_EQ (record.from, "window");
+    EXPECT_EQ (record.product, "Brisko");
+    EXPECT_EQ (record.connection, "wired");
+    EXPECT_EQ (record.before, "1.0.9");
+    EXPECT_EQ (record.carried, "1.1.0");
+    EXPECT_EQ (record.readBack, "1.1.0");
+    EXPECT_EQ (record.outcome, "updated");
+    EXPECT_TRUE (record.reason.isEmpty());
+
     // The device itself now holds the carried image and runs it: chosen
     // again, it is up to date.
     const auto image = varnok::resources::briskoFirmware();
@@ -151,6 +171,11 @@ TEST_F (WiredFlow, unplugDuringTheWriteEndsInFailureAndTheProductIsThenOfferedAR
                                                 "Plug it in again and choose it: its firmware will be reinstalled.");
     ASSERT_FALSE (shown.empty());
     EXPECT_EQ (shown.back(), 100);
+    const auto failed = lastRecord();
+    EXPECT_EQ (failed.outcome, "failed");
+    EXPECT_EQ (failed.reason, "left during the update");
+    EXPECT_EQ (failed.before, "1.0.9");
+    EXPECT_TRUE (failed.readBack.isEmpty());
 
     // Back at the choice, the same product again: it comes up in its
     // bootloader, and the install is offered as a reinstall.
@@ -173,6 +198,16 @@ TEST_F (WiredFlow, unplugDuringTheWriteEndsInFailureAndTheProductIsThenOfferedAR
     EXPECT_EQ (lineAt (texts, versionTitleArea), "A firmware update failed - reinstall is required.");
     EXPECT_EQ (lineAt (texts, versionBodyArea), "The current version of the firmware is 1.1.0");
     EXPECT_TRUE (version->getArrowButton().isEnabled());
+
+    // Reinstalled. Its half-written flash holds no version the bootloader
+    // could tell: the history says none, not the word for none as if it
+    // were a version ("FF.FF.FF").
+    product->behave();
+    ASSERT_TRUE (updateFromVersionPage (shown));
+    const auto reinstalled = lastRecord();
+    EXPECT_EQ (reinstalled.outcome, "updated");
+    EXPECT_TRUE (reinstalled.before.isEmpty()) << reinstalled.before;
+    EXPECT_EQ (reinstalled.readBack, "1.1.0");
 }
 
 TEST_F (WiredFlow, productInItsBootloaderIsReinstalledWithoutARestartIntoIt)
@@ -199,6 +234,13 @@ TEST_F (WiredFlow, productInItsBootloaderIsReinstalledWithoutARestartIntoIt)
     EXPECT_EQ (lineAt (complete->getTexts(), resultTitleArea), "Firmware update is now complete");
     EXPECT_EQ (lineAt (complete->getTexts(), resultBodyArea),
                "Your Varnok Camtrel XR is running the firmware version 2.0.1");
+
+    // The version its bootloader told is the one it had before.
+    const auto record = lastRecord();
+    EXPECT_EQ (record.product, "Varnok Camtrel XR");
+    EXPECT_EQ (record.before, "2.0.0");
+    EXPECT_EQ (record.readBack, "2.0.1");
+    EXPECT_EQ (record.outcome, "updated");
 
     // The application was never told to restart: the update began in the bootloader.
     for (const auto& r : product->received())
