@@ -78,13 +78,16 @@ run_target() {
     else
         nice -n 19 "$fuzzer" "${args[@]}" "$work/$name" "$corpus_root/$name" >"$log" 2>&1 || status=$?
     fi
+    # A log without figures (a fuzzer that would not start) reads as none:
+    # under pipefail a grep that finds nothing would end this function
+    # before it says anything.
     local runs cov ft
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
-    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1 || true)
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2 || true)
+    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2 || true)
     if [ "$status" -ne 0 ]; then
         echo "$name: FAILED (exit $status) after ${runs:-?} executions; see $log"
-        grep -m 3 -e 'ERROR: ' -e 'SUMMARY: ' -e 'Test unit written' "$log" || true
+        grep -m 3 -e 'ERROR: ' -e 'SUMMARY: ' -e 'Test unit written' "$log" || tail -n 3 "$log"
         return 1
     fi
     local merged=""
