@@ -115,6 +115,7 @@ void TarnUpdaterApplication::MainWindow::timerCallback()
     if (++framePolls > framePollLimit)
     {
         stopTimer();
+        platform::placeFrameWhereAsked (getWindowHandle());
         return;
     }
 
@@ -135,6 +136,8 @@ void TarnUpdaterApplication::MainWindow::timerCallback()
 
 TarnUpdaterApplication::MainWindow::~MainWindow()
 {
+    // Its window's number may be the server's to give to another window.
+    platform::placeFrameWhereAsked (getWindowHandle());
     if (platform::shutdownBlockWindow() == reinterpret_cast<std::intptr_t> (getWindowHandle()))
         platform::setShutdownBlockWindow (0);
 }

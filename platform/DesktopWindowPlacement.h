@@ -21,6 +21,8 @@ void placeContentWhereAsked(void* nativeWindow);
     (openbox does) until it is given another, so without this every later
     move of JUCE's (one comes after each pause of three seconds in the
     drawing, when JUCE lets its picture of the window go) put the content
-    up and left by the frame. Nothing on Windows. */
+    up and left by the frame. Either call's gravity stays in every later
+    write of the window's size hints, JUCE's included, so that a manager
+    that reads them late still reads it. Nothing on Windows. */
 void placeFrameWhereAsked(void* nativeWindow);
 } // namespace platform
