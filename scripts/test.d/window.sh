@@ -334,6 +334,22 @@ window_key_wait() {  # window_key_wait PAGE SECONDS [X Y]
 
 window_key() { DISPLAY="$window_display" xdotool key "$1"; }
 
+# The window's place before a pause of some seconds, and the check that it
+# is still there: JUCE moves the window after each pause of three seconds
+# in its drawing, which must not shift it (by its frame, once).
+window_key_pause() {  # window_key_pause SECONDS
+    window_key_locate || return 1
+    window_kplace="$window_kx,$window_ky"
+    sleep "$1"
+}
+window_key_same_place() {
+    window_key_locate || return 1
+    if [ "$window_kx,$window_ky" != "$window_kplace" ]; then
+        echo "keyboard run: after a pause the window moved from $window_kplace to $window_kx,$window_ky" >&2
+        return 1
+    fi
+}
+
 # A click of the left button at a point of the content.
 window_click() {  # window_click X Y
     DISPLAY="$window_display" xdotool mousemove $(( window_kx + $1 )) $(( window_ky + $2 )) click 1
@@ -355,9 +371,10 @@ window_key_wait_colour() {  # window_key_wait_colour X Y HEX SECONDS
 # The whole wired update of the demo's Brisko with keys alone: home, the
 # Brisko card (Right from the first), start, connect (Return once the focus
 # ring is on the arrow: the device has arrived), version, updating (Escape
-# there changes nothing), result, and its home button back to the choice,
-# where the first card wears the ring until a click on the page's background
-# takes it away.
+# there changes nothing), result (a pause there, after which the window is
+# still in its place), and its home button back to the choice, where the
+# first card wears the ring until a click on the page's background takes it
+# away.
 window_keyboard_run() {
     local begun found id w h
     begun=$(date +%s%N)
@@ -387,7 +404,9 @@ window_keyboard_run() {
         && window_key Return && window_key_wait version 10 298 400 \
         && window_key Return && window_key_wait updating 10 \
         && window_key Escape && window_key_wait result 120 298 396 \
+        && window_key_pause 4 \
         && window_key Return && window_key_wait choice 10 9 240 \
+        && window_key_same_place \
         && window_click 640 420 && window_key_wait_colour 9 240 efefef 10 \
         || ok=1
     window_stop_all
