@@ -115,6 +115,19 @@ void ReportLink::focusLost (FocusChangeType cause)
     repaint();
 }
 
+std::function<void()> ReportLink::redrawingTheWindow()
+{
+    // Under an X server without a compositor the window is told nothing
+    // when a dialog over it closes, and would go on showing the dialog's
+    // picture: it is drawn anew.
+    juce::Component::SafePointer<juce::Component> window (getTopLevelComponent());
+    return [window]
+    {
+        if (window != nullptr)
+            window->repaint();
+    };
+}
+
 void ReportLink::clicked()
 {
     const auto suggested = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
@@ -134,16 +147,11 @@ void ReportLink::clicked()
     }
     chooser = std::make_unique<juce::FileChooser> (juce::CharPointer_UTF8 ("Save a report for support"), suggested,
                                                    "*.txt");
-    // Under an X server without a compositor the window is told nothing
-    // when the dialog over it closes and would go on showing the dialog's
-    // picture: it is drawn anew.
-    juce::Component::SafePointer<juce::Component> window (getTopLevelComponent());
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [then, window] (const juce::FileChooser& c)
+                          [then, redraw = redrawingTheWindow()] (const juce::FileChooser& c)
                           {
-                              if (window != nullptr)
-                                  window->repaint();
+                              redraw();
                               then (c.getResult());
                           });
 }
@@ -157,15 +165,8 @@ void ReportLink::save (const juce::File& file)
     if (onSaved != nullptr)
         onSaved (saved, why);
     if (! saved && askForFile == nullptr)
-    {
-        juce::Component::SafePointer<juce::Component> window (getTopLevelComponent());
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "The report was not saved",
                                                 file.getFullPathName() + ": " + why, {}, nullptr,
-                                                juce::ModalCallbackFunction::create ([window] (int)
-                                                {
-                                                    // As after the save dialog.
-                                                    if (window != nullptr)
-                                                        window->repaint();
-                                                }));
-    }
+                                                juce::ModalCallbackFunction::create (
+                                                    [redraw = redrawingTheWindow()] (int) { redraw(); }));
 }

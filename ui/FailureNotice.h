@@ -53,6 +53,9 @@ public:
 
 private:
     void save (const juce::File& file);
+    /** Draws the window of this link anew, if it is still there: for when
+        a dialog over it has closed. */
+    std::function<void()> redrawingTheWindow();
 
     std::unique_ptr<juce::FileChooser> chooser;
     std::shared_ptr<bool> alive { std::make_shared<bool> (true) };

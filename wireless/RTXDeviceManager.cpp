@@ -197,15 +197,15 @@ void RTXDeviceManager::leaveToAnotherProgram()
     // program's own holds the lock: none runs here.
     GfTraceInfo ("Another program is updating: the radio module is let go");
     const bool wasConnected = connected.load() && versionKnown.load();
-    if (thread != nullptr && thread->stopThread (stopWaitMs))
-        thread.reset();
-    stopTimer (frameworkTimerId);
+    stopDeviceThread();
     connected = false;
     versionKnown = false;
     firmwareVersion = 0;
     setAnotherProgram (true);
     if (wasConnected)
         tellConnection();
+    // Looked at on: the thread starts again once the lock is let go.
+    startTimer (lockCheckTimerId, lockCheckIntervalMs);
 }
 
 void RTXDeviceManager::stopDeviceThread()

@@ -73,15 +73,17 @@ juce::String toLine (const Record& record)
     return juce::JSON::toString (holder, true);
 }
 
+namespace
+{
 /** Whether a line is JSON of the plain kind the history is written in,
     checked before JUCE's reader sees it: that reader takes much that is no
     JSON (a sign before a text, quotes of either kind), adds a number's
     digits up in a 64-bit integer and its exponent's in an int without a
     limit, descends into nested values without one, and decodes UTF-8 in
-    longer forms than the shortest. So: standard JSON (with JUCE's own escape "\\a"), texts of UTF-8 in its
-    shortest forms without UTF-16 halves, no bare control character, at
-    most 18 digits before a number's point and 4 in its exponent, values
-    nested at most eight deep. */
+    longer forms than the shortest. So: standard JSON (with JUCE's own
+    escape "\\a"), texts of UTF-8 in its shortest forms without UTF-16
+    halves, no bare control character, at most 18 digits before a number's
+    point and 4 in its exponent, values nested at most eight deep. */
 class PlainJson
 {
 public:
@@ -265,7 +267,7 @@ private:
     UTF-16 halves, but its reader takes each escape as a character of its
     own: the halves are joined here again, and a half without its partner
     becomes U+FFFD, so that a text reads back as it was written. */
-static juce::String withSurrogatesJoined (const juce::String& text)
+juce::String withSurrogatesJoined (const juce::String& text)
 {
     const auto isHigh = [] (juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdbff; };
     const auto isLow = [] (juce::juce_wchar c) { return c >= 0xdc00 && c <= 0xdfff; };
@@ -281,6 +283,8 @@ static juce::String withSurrogatesJoined (const juce::String& text)
     }
     return joined;
 }
+
+} // namespace
 
 Contents parse (const std::string& content)
 {
